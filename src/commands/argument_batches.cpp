@@ -1,0 +1,53 @@
+#include "commands/argument_batches.hpp"
+
+#include <cstring>
+#include <unistd.h>
+
+namespace gvf::commands {
+
+namespace {
+
+std::size_t word_cost(const std::string& word)
+{
+    return word.size() + 1 + sizeof(char*);
+}
+
+}  // namespace
+
+std::vector<Command> argument_batches(const Command& base, const std::vector<std::string>& words,
+                                      std::size_t limit)
+{
+    std::size_t base_cost = 0;
+    for (const std::string& word : base) {
+        base_cost += word_cost(word);
+    }
+    std::vector<Command> batches{base};
+    std::size_t used = base_cost;
+    bool has_words = false;
+    for (const std::string& word : words) {
+        if (has_words && used + word_cost(word) > limit) {
+            batches.push_back(base);
+            used = base_cost;
+        }
+        batches.back().push_back(word);
+        used += word_cost(word);
+        has_words = true;
+    }
+    return batches;
+}
+
+std::size_t argument_room()
+{
+    long system_limit = sysconf(_SC_ARG_MAX);
+    std::size_t limit = system_limit > 0 ? static_cast<std::size_t>(system_limit) : 131072;
+    std::size_t environment = 0;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        environment += std::strlen(*entry) + 1 + sizeof(char*);
+    }
+    constexpr std::size_t k_margin = 4096;
+    // Children may add to the environment they pass on; leave them room as well.
+    std::size_t reserved = environment * 2 + k_margin;
+    return limit > reserved + k_margin ? limit - reserved : k_margin;
+}
+
+}  // namespace gvf::commands

@@ -1,0 +1,96 @@
+#pragma once
+// Starting a child process and waiting for it.
+//
+// A `Process` is started from its words (never through a shell; a first word without "/" is
+// looked up on PATH) and owns the child until it has been waited for: the destructor closes the
+// tool's pipe ends and then waits, so a child is always reaped before the scope that started it
+// (the temporary index above all) is left. Each standard stream is inherited, a new pipe whose
+// other end the `Process` keeps, a new pipe closed at once (an empty input), or a descriptor
+// handed over, such as another child's output. The tool's copy of a handed-over descriptor is
+// closed as soon as the child has started.
+//
+// A program that cannot be started is a fatal stop: with `missing_message` when the executable
+// does not exist and that message is set, else with a message naming the command.
+
+#include "commands/environment.hpp"
+#include "commands/fd.hpp"
+
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+namespace gvf::commands {
+
+using Command = std::vector<std::string>;
+
+// The words joined by single spaces, as messages name a command.
+std::string join_words(const Command& command);
+
+class StreamSpec {
+public:
+    enum class Kind { inherit, pipe, empty_input, descriptor };
+
+    static StreamSpec inherit() { return StreamSpec(Kind::inherit); }
+    static StreamSpec pipe() { return StreamSpec(Kind::pipe); }
+    static StreamSpec empty_input() { return StreamSpec(Kind::empty_input); }
+    static StreamSpec descriptor(Fd fd)
+    {
+        StreamSpec spec(Kind::descriptor);
+        spec.m_fd = std::move(fd);
+        return spec;
+    }
+
+    Kind kind() const { return m_kind; }
+    Fd& fd() { return m_fd; }
+
+private:
+    explicit StreamSpec(Kind kind) : m_kind(kind) {}
+    Kind m_kind;
+    Fd m_fd;
+};
+
+struct SpawnOptions {
+    StreamSpec in = StreamSpec::inherit();
+    StreamSpec out = StreamSpec::inherit();
+    StreamSpec err = StreamSpec::inherit();
+    const Environment* env = nullptr;  // nullptr: the tool's environment of this moment
+    std::string missing_message;
+};
+
+class Process {
+public:
+    Process(Command command, SpawnOptions options);
+    ~Process();
+    Process(Process&& other) noexcept;
+    Process& operator=(Process&&) = delete;
+    Process(const Process&) = delete;
+    Process& operator=(const Process&) = delete;
+
+    const Command& command() const { return m_command; }
+
+    // The tool's ends of the pipes asked for; invalid for the other kinds.
+    Fd& input() { return m_input; }
+    Fd& output() { return m_output; }
+    Fd& error() { return m_error; }
+
+    // Waits for the child (once; later calls return the same status): its exit code, or the
+    // negated number of the signal that ended it.
+    int wait();
+
+private:
+    Command m_command;
+    pid_t m_pid = -1;
+    bool m_waited = false;
+    int m_status = 0;
+    Fd m_input;
+    Fd m_output;
+    Fd m_error;
+};
+
+// The exit status of a raw wait status: the exit code, or minus the signal number.
+int decode_wait_status(int raw_status);
+
+// Makes sure descriptors 0, 1 and 2 are open, so that no pipe of the tool takes their place.
+void ensure_standard_descriptors();
+
+}  // namespace gvf::commands

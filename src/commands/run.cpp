@@ -1,0 +1,135 @@
+#include "commands/run.hpp"
+
+#include "commands/fatal.hpp"
+#include "commands/output.hpp"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+namespace gvf::commands {
+
+std::string_view trim_line_ends(std::string_view text)
+{
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) {
+        text.remove_suffix(1);
+    }
+    return text;
+}
+
+std::string_view trim_trailing_whitespace(std::string_view text)
+{
+    while (!text.empty() && std::strchr(" \t\n\r\f\v", text.back()) != nullptr) {
+        text.remove_suffix(1);
+    }
+    return text;
+}
+
+namespace {
+
+// Writes what the pipe takes now; a reader that has gone away gets no more input.
+void write_available(Fd& fd, std::string_view& input)
+{
+    ssize_t written = ::write(fd.get(), input.data(), input.size());
+    if (written >= 0) {
+        input.remove_prefix(static_cast<std::size_t>(written));
+    } else if (errno == EPIPE) {
+        input = {};
+    } else if (errno != EAGAIN && errno != EINTR) {
+        die(std::string("cannot write to a child process: ") + std::strerror(errno));
+    }
+}
+
+}  // namespace
+
+CapturedOutput drain_output_and_error(Process& process, std::string_view input)
+{
+    CapturedOutput captured;
+    Fd& input_fd = process.input();
+    if (input_fd.valid()) {
+        fcntl(input_fd.get(), F_SETFL, fcntl(input_fd.get(), F_GETFL) | O_NONBLOCK);
+    }
+    struct Stream {
+        Fd* fd;
+        std::string* text;
+    };
+    Stream streams[2] = {{&process.output(), &captured.out}, {&process.error(), &captured.err}};
+    char buffer[65536];
+    for (;;) {
+        if (input_fd.valid() && input.empty()) {
+            input_fd.close();
+        }
+        pollfd polled[3];
+        Stream* owners[3] = {};
+        nfds_t count = 0;
+        for (Stream& stream : streams) {
+            if (stream.fd->valid()) {
+                polled[count] = pollfd{stream.fd->get(), POLLIN, 0};
+                owners[count] = &stream;
+                ++count;
+            }
+        }
+        if (count == 0 && !input_fd.valid()) {
+            return captured;
+        }
+        if (input_fd.valid()) {
+            polled[count++] = pollfd{input_fd.get(), POLLOUT, 0};
+        }
+        if (poll(polled, count, -1) < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            die(std::string("cannot wait for a child process: ") + std::strerror(errno));
+        }
+        for (nfds_t i = 0; i < count; ++i) {
+            if (polled[i].revents == 0) {
+                continue;
+            }
+            if (owners[i] == nullptr) {
+                write_available(input_fd, input);
+                continue;
+            }
+            std::size_t got = read_some(polled[i].fd, buffer, sizeof buffer);
+            if (got == 0) {
+                owners[i]->fd->close();
+            } else {
+                owners[i]->text->append(buffer, got);
+            }
+        }
+    }
+}
+
+std::string run(const Command& command, const RunOptions& options)
+{
+    SpawnOptions spawn;
+    spawn.in = options.input.empty() ? StreamSpec::empty_input() : StreamSpec::pipe();
+    spawn.out = StreamSpec::pipe();
+    spawn.err = StreamSpec::pipe();
+    spawn.env = options.env;
+    spawn.missing_message = options.missing_message;
+    Process process(command, std::move(spawn));
+    CapturedOutput captured = drain_output_and_error(process, options.input);
+    int status = process.wait();
+
+    std::string_view error_text = trim_trailing_whitespace(captured.err);
+    if (status == 0) {
+        if (!captured.err.empty()) {
+            if (options.verbose) {
+                write_error_line("`" + join_words(command) + "` printed to stderr:");
+            }
+            write_error_line(error_text);
+        }
+        return std::string(trim_line_ends(captured.out));
+    }
+    if (options.verbose) {
+        write_error_line("`" + join_words(command) + "` returned " + std::to_string(status));
+    }
+    if (!captured.err.empty()) {
+        write_error_line(error_text);
+    }
+    fatal_stop(2);
+}
+
+}  // namespace gvf::commands

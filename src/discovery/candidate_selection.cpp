@@ -1,0 +1,114 @@
+#include "discovery/candidate_selection.hpp"
+
+#include "commands/argument_batches.hpp"
+#include "commands/fatal.hpp"
+#include "commands/git.hpp"
+#include "commands/output.hpp"
+#include "commands/run.hpp"
+#include "discovery/extensions.hpp"
+
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <unordered_map>
+#include <unordered_set>
+
+namespace gvf::discovery {
+
+std::string missing_formatter_message(const std::string& binary)
+{
+    return "cannot find executable \"" + binary + "\"";
+}
+
+void cd_to_toplevel()
+{
+    std::string toplevel = commands::show_toplevel();
+    if (chdir(toplevel.c_str()) != 0) {
+        commands::die("cannot change to " + toplevel + ": " + std::strerror(errno));
+    }
+}
+
+void filter_symlinks(ChangedLines& changed_lines)
+{
+    changed_lines.remove_if([](const std::string& name) {
+        struct stat status;
+        return lstat(name.c_str(), &status) == 0 && S_ISLNK(status.st_mode);
+    });
+}
+
+void filter_ignored_files(ChangedLines& changed_lines, const std::string& binary)
+{
+    // Names go to the formatter in a form it cannot read as options; it echoes them as given.
+    std::vector<std::string> words;
+    std::unordered_map<std::string, std::string> name_of_word;
+    for (const FileRanges& entry : changed_lines) {
+        words.push_back(commands::path_word(entry.file));
+        if (words.back() != entry.file) {
+            name_of_word.emplace(words.back(), entry.file);
+        }
+    }
+    std::unordered_set<std::string> ignored;
+    commands::RunOptions options;
+    options.missing_message = missing_formatter_message(binary);
+    for (const commands::Command& command :
+         commands::argument_batches({binary, "-list-ignored"}, words, commands::argument_room())) {
+        std::string listing = commands::run(command, options);
+        std::size_t start = 0;
+        while (!listing.empty() && start <= listing.size()) {
+            std::size_t newline = listing.find('\n', start);
+            std::string name = listing.substr(start, newline - start);
+            auto mapped = name_of_word.find(name);
+            ignored.insert(mapped == name_of_word.end() ? name : mapped->second);
+            if (newline == std::string::npos) {
+                break;
+            }
+            start = newline + 1;
+        }
+    }
+    if (!ignored.empty()) {
+        changed_lines.remove_if([&](const std::string& name) { return ignored.count(name) != 0; });
+    }
+}
+
+bool select_candidates(ChangedLines& changed_lines, const std::string& extensions, const std::string& binary,
+                       int verbosity)
+{
+    std::vector<std::string> before;
+    if (verbosity >= 1) {
+        before = changed_lines.names();
+    }
+    filter_by_extension(changed_lines, allowed_extensions(extensions));
+    cd_to_toplevel();
+    filter_symlinks(changed_lines);
+    filter_ignored_files(changed_lines, binary);
+
+    if (verbosity >= 1) {
+        bool header_written = false;
+        for (const std::string& name : before) {
+            if (!changed_lines.contains(name)) {
+                if (!header_written) {
+                    commands::write_line(
+                        "Ignoring the following files (wrong extension, symlink, or ignored by varn-format):");
+                    header_written = true;
+                }
+                commands::write_line("    " + name);
+            }
+        }
+        if (!changed_lines.empty()) {
+            commands::write_line("Running varn-format on the following files:");
+            for (const FileRanges& entry : changed_lines) {
+                commands::write_line("    " + entry.file);
+            }
+        }
+    }
+    if (changed_lines.empty()) {
+        if (verbosity >= 0) {
+            commands::write_line("no modified files to format");
+        }
+        return false;
+    }
+    return true;
+}
+
+}  // namespace gvf::discovery

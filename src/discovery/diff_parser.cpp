@@ -1,0 +1,156 @@
+#include "discovery/diff_parser.hpp"
+
+#include "discovery/quoted_path.hpp"
+
+#include <limits>
+
+namespace gvf::discovery {
+
+namespace {
+
+bool is_digit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+// Reads the decimal number at `text[position]`; nothing when there is no digit there.
+std::optional<std::int64_t> read_number(std::string_view text, std::size_t& position)
+{
+    std::size_t first = position;
+    std::int64_t value = 0;
+    while (position < text.size() && is_digit(text[position])) {
+        int digit = text[position] - '0';
+        if (value > (std::numeric_limits<std::int64_t>::max() - digit) / 10) {
+            return std::nullopt;
+        }
+        value = value * 10 + digit;
+        ++position;
+    }
+    if (position == first) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+std::string_view without_line_end(std::string_view text)
+{
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == '\t')) {
+        text.remove_suffix(1);
+    }
+    return text;
+}
+
+}  // namespace
+
+std::optional<std::string> parse_file_header(std::string_view line)
+{
+    constexpr std::string_view prefix = "+++ ";
+    if (line.substr(0, prefix.size()) != prefix) {
+        return std::nullopt;
+    }
+    std::string_view rest = line.substr(prefix.size());
+    std::optional<std::string> unquoted = unquote_c_style(rest);
+    std::string_view path = unquoted ? std::string_view(*unquoted) : rest.substr(0, rest.find('\n'));
+    std::size_t slash = path.find('/');
+    if (slash == std::string_view::npos || slash == 0) {
+        return std::nullopt;
+    }
+    path.remove_prefix(slash + 1);
+    // Only an unquoted path carries the TAB that Git puts after a name with a space.
+    return std::string(unquoted ? path : without_line_end(path));
+}
+
+std::optional<HunkHeader> parse_hunk_header(std::string_view line)
+{
+    constexpr std::string_view prefix = "@@ -";
+    if (line.substr(0, prefix.size()) != prefix) {
+        return std::nullopt;
+    }
+    std::size_t position = prefix.size();
+    std::size_t old_first = position;
+    while (position < line.size() && (is_digit(line[position]) || line[position] == ',')) {
+        ++position;
+    }
+    if (position == old_first || line.substr(position, 2) != " +") {
+        return std::nullopt;
+    }
+    std::string_view old_range = line.substr(old_first, position - old_first);
+    position += 2;
+    HunkHeader header{1, 0, 1};
+    std::optional<std::int64_t> start = read_number(line, position);
+    if (!start) {
+        return std::nullopt;
+    }
+    header.new_start = *start;
+    if (position < line.size() && line[position] == ',') {
+        std::size_t after_comma = position + 1;
+        if (std::optional<std::int64_t> count = read_number(line, after_comma)) {
+            header.new_count = *count;
+        }
+    }
+    // The old side's count only tells how many removed lines the body holds.
+    std::size_t comma = old_range.find(',');
+    if (comma != std::string_view::npos) {
+        std::size_t count_position = comma + 1;
+        header.old_count = read_number(old_range, count_position).value_or(0);
+    }
+    return header;
+}
+
+bool DiffParser::consume_body_line(std::string_view line)
+{
+    if (m_old_left <= 0 && m_new_left <= 0) {
+        return false;
+    }
+    if (line.empty()) {
+        return false;
+    }
+    switch (line.front()) {
+    case '-':
+        --m_old_left;
+        return true;
+    case '+':
+        --m_new_left;
+        return true;
+    case ' ':
+        --m_old_left;
+        --m_new_left;
+        return true;
+    case '\\':
+        return true;
+    default:
+        m_old_left = m_new_left = 0;
+        return false;
+    }
+}
+
+void DiffParser::feed(std::string_view line)
+{
+    if (consume_body_line(line)) {
+        return;
+    }
+    if (std::optional<std::string> path = parse_file_header(line)) {
+        m_current_file = std::move(*path);
+    }
+    if (std::optional<HunkHeader> hunk = parse_hunk_header(line)) {
+        m_old_left = hunk->old_count;
+        m_new_left = hunk->new_count;
+        if (hunk->new_start != 0) {
+            m_changed_lines.add_range(m_current_file, Range{hunk->new_start, hunk->new_count == 0 ? 1 : hunk->new_count});
+        }
+    }
+}
+
+ChangedLines parse_diff_text(std::string_view text)
+{
+    DiffParser parser;
+    while (!text.empty()) {
+        std::size_t end = text.find('\n');
+        std::size_t length = end == std::string_view::npos ? text.size() : end + 1;
+        parser.feed(text.substr(0, length));
+        text.remove_prefix(length);
+    }
+    return parser.take();
+}
+
+}  // namespace gvf::discovery

@@ -1,0 +1,64 @@
+#include "discovery/extensions.hpp"
+
+#include <algorithm>
+
+namespace gvf::discovery {
+
+namespace {
+
+std::string lower_case(std::string_view text)
+{
+    std::string lowered(text);
+    for (char& c : lowered) {
+        if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c - 'A' + 'a');
+        }
+    }
+    return lowered;
+}
+
+bool ends_with(std::string_view text, std::string_view suffix)
+{
+    return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
+}
+
+}  // namespace
+
+std::vector<std::string> allowed_extensions(std::string_view extensions_option)
+{
+    std::vector<std::string> allowed;
+    std::string lowered = lower_case(extensions_option);
+    std::size_t start = 0;
+    for (;;) {
+        std::size_t comma = lowered.find(',', start);
+        allowed.push_back(lowered.substr(start, comma - start));
+        if (comma == std::string::npos) {
+            return allowed;
+        }
+        start = comma + 1;
+    }
+}
+
+bool has_allowed_extension(std::string_view name, const std::vector<std::string>& allowed)
+{
+    std::size_t slash = name.rfind('/');
+    std::string base = lower_case(slash == std::string_view::npos ? name : name.substr(slash + 1));
+    std::size_t dot = base.rfind('.');
+    if (dot == std::string::npos) {
+        return std::find(allowed.begin(), allowed.end(), "") != allowed.end();
+    }
+    std::string_view extension = std::string_view(base).substr(dot + 1);
+    return std::any_of(allowed.begin(), allowed.end(), [&](const std::string& entry) {
+        if (entry == extension) {
+            return true;
+        }
+        return entry.find('.') != std::string::npos && ends_with(base, "." + entry);
+    });
+}
+
+void filter_by_extension(ChangedLines& changed_lines, const std::vector<std::string>& allowed)
+{
+    changed_lines.remove_if([&](const std::string& name) { return !has_allowed_extension(name, allowed); });
+}
+
+}  // namespace gvf::discovery

@@ -1,0 +1,91 @@
+#include "frontend/arguments.hpp"
+
+#include "commands/fatal.hpp"
+#include "commands/git.hpp"
+#include "commands/run.hpp"
+
+namespace gvf::frontend {
+
+using commands::die;
+
+std::optional<std::string> get_object_type(const std::string& value)
+{
+    commands::SpawnOptions spawn;
+    spawn.in = commands::StreamSpec::empty_input();
+    spawn.out = commands::StreamSpec::pipe();
+    spawn.err = commands::StreamSpec::pipe();
+    commands::Process process(commands::git_command({"cat-file", "-t", value}), std::move(spawn));
+    commands::CapturedOutput captured = commands::drain_output_and_error(process);
+    if (process.wait() != 0) {
+        return std::nullopt;
+    }
+    std::string_view type = commands::trim_trailing_whitespace(captured.out);
+    while (!type.empty() && std::isspace(static_cast<unsigned char>(type.front()))) {
+        type.remove_prefix(1);
+    }
+    return std::string(type);
+}
+
+bool disambiguate_revision(const std::string& value)
+{
+    commands::RunOptions quiet;
+    quiet.verbose = false;
+    commands::run(commands::git_command({"rev-parse", value}), quiet);
+    std::optional<std::string> type = get_object_type(value);
+    if (!type) {
+        return false;
+    }
+    if (*type == "commit" || *type == "tag") {
+        return true;
+    }
+    die("`" + value + "` is a " + *type + ", but a commit or filename was expected");
+}
+
+CommitsAndFiles interpret_args(const std::vector<std::string>& args, const std::vector<std::string>& dash_dash,
+                               const std::string& default_commit)
+{
+    CommitsAndFiles result;
+    if (!dash_dash.empty()) {
+        result.commits = args.empty() ? std::vector<std::string>{default_commit} : args;
+        for (const std::string& commit : result.commits) {
+            std::optional<std::string> type = get_object_type(commit);
+            if (!type) {
+                die("'" + commit + "' is not a commit");
+            }
+            if (*type != "commit" && *type != "tag") {
+                die("'" + commit + "' is a " + *type + ", but a commit was expected");
+            }
+        }
+        result.files.assign(dash_dash.begin() + 1, dash_dash.end());
+        return result;
+    }
+    std::size_t taken = 0;
+    while (taken < args.size() && disambiguate_revision(args[taken])) {
+        ++taken;
+    }
+    result.commits.assign(args.begin(), args.begin() + static_cast<std::ptrdiff_t>(taken));
+    if (result.commits.empty()) {
+        result.commits.push_back(default_commit);
+    }
+    result.files.assign(args.begin() + static_cast<std::ptrdiff_t>(taken), args.end());
+    return result;
+}
+
+void check_argument_combination(const CommitsAndFiles& commits_and_files, const Options& options)
+{
+    std::size_t count = commits_and_files.commits.size();
+    if (count > 2) {
+        die("at most two commits allowed; " + std::to_string(count) + " given");
+    }
+    if (count == 2 && options.staged) {
+        die("--staged is not allowed when two commits are given");
+    }
+    if (count == 2 && !options.diff) {
+        die("--diff is required when two commits are given");
+    }
+    if (count < 2 && options.diff_from_common_commit) {
+        die("--diff_from_common_commit is only allowed when two commits are given");
+    }
+}
+
+}  // namespace gvf::frontend

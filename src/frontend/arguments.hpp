@@ -1,0 +1,34 @@
+#pragma once
+// Commit and file arguments.
+//
+// Git decides which positional words are revisions and which are paths. `interpret_args`
+// turns the positional words and the words after "--" into the commits to diff against and the
+// paths to restrict the diff to; `check_argument_combination` ties the number of commits to the
+// options. All of it runs in the directory the user started in.
+
+#include "frontend/options.hpp"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace gvf::frontend {
+
+struct CommitsAndFiles {
+    std::vector<std::string> commits;  // never empty
+    std::vector<std::string> files;
+};
+
+// The type Git reports for `value` ("commit", "tag", "tree", "blob"), or nothing when Git
+// knows no such object; Git's own message is never shown.
+std::optional<std::string> get_object_type(const std::string& value);
+
+// True for a commit or tag, false for a file name; anything else ends the run.
+bool disambiguate_revision(const std::string& value);
+
+CommitsAndFiles interpret_args(const std::vector<std::string>& args, const std::vector<std::string>& dash_dash,
+                               const std::string& default_commit);
+
+void check_argument_combination(const CommitsAndFiles& commits_and_files, const Options& options);
+
+}  // namespace gvf::frontend

@@ -1,0 +1,25 @@
+#pragma once
+// Option defaults from Git's configuration.
+//
+// The map holds every setting Git lists, keyed as Git lists them (section and key in lower
+// case, joined by a dot: "varnformat.binary"); a key listed again replaces the earlier value.
+
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace gvf::frontend {
+
+using ConfigMap = std::map<std::string, std::string>;
+
+// Splits the output of `git config --list --null`: NUL-ended pieces of key, newline, value; a
+// piece without a newline is a key set to "true".
+ConfigMap parse_git_config(std::string_view listing);
+
+// Runs `git config --list --null`; a failure ends the run.
+ConfigMap load_git_config();
+
+std::optional<std::string> config_value(const ConfigMap& config, const std::string& key);
+
+}  // namespace gvf::frontend

@@ -1,0 +1,95 @@
+#include "frontend/help.hpp"
+
+#include "frontend/option_table.hpp"
+
+namespace gvf::frontend {
+
+const std::string_view k_program_name = "git-varn-format";
+
+const std::string_view k_usage = "git varn-format [OPTIONS] [<commit>] [<commit>|--staged] [--] [<file>...]";
+
+const std::string_view k_description = R"(
+If zero or one commits are given, run varn-format on all lines that differ
+between the working directory and <commit>, which defaults to HEAD.  Changes are
+only applied to the working directory, or in the stage/index.
+
+Examples:
+  To format staged changes, i.e everything that's been `git add`ed:
+    git varn-format
+
+  To also format everything touched in the most recent commit:
+    git varn-format HEAD~1
+
+  If you're on a branch off main, to format everything touched on your branch:
+    git varn-format main
+
+If two commits are given (requires --diff), run varn-format on all lines in the
+second <commit> that differ from the first <commit>.
+
+The following git-config settings set the default of the corresponding option:
+  varnFormat.binary
+  varnFormat.commit
+  varnFormat.extensions
+  varnFormat.style
+)";
+
+namespace {
+
+constexpr std::size_t k_help_column = 28;
+
+void add_entry(std::string& help, const std::string& words, const std::string& text)
+{
+    help += "  ";
+    help += words;
+    if (words.size() + 2 < k_help_column) {
+        help.append(k_help_column - 2 - words.size(), ' ');
+    } else {
+        help += '\n';
+        help.append(k_help_column, ' ');
+    }
+    help += text;
+    help += '\n';
+}
+
+std::string option_words(const OptionSpec& option)
+{
+    std::string words;
+    if (option.short_name != '\0') {
+        words += '-';
+        words += option.short_name;
+        if (option.kind == OptionKind::value) {
+            words += ' ' + option.value_name;
+        }
+    }
+    for (const std::string& name : option.long_names) {
+        if (!words.empty()) {
+            words += ", ";
+        }
+        words += "--" + name;
+        if (option.kind == OptionKind::value) {
+            words += ' ' + option.value_name;
+        }
+    }
+    return words;
+}
+
+}  // namespace
+
+std::string help_text()
+{
+    std::string help = "usage: ";
+    help += k_usage;
+    help += '\n';
+    help += k_description;
+    help += "\npositional arguments:\n";
+    add_entry(help, "<commit>", "revision from which to compute the diff");
+    add_entry(help, "<file>...", "if specified, only consider differences in these files");
+    help += "\noptions:\n";
+    add_entry(help, "-h, --help", "show this help message and exit");
+    for (const OptionSpec& option : option_table()) {
+        add_entry(help, option_words(option), option.help);
+    }
+    return help;
+}
+
+}  // namespace gvf::frontend

@@ -1,0 +1,32 @@
+#include "commands/child_registry.hpp"
+#include "commands/fatal.hpp"
+#include "commands/output.hpp"
+#include "commands/process.hpp"
+#include "frontend/tool.hpp"
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// A status Git reports as ended by a signal becomes what a shell would show for it.
+int exit_status(int status)
+{
+    return status < 0 ? 128 - status : status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    gvf::commands::ensure_standard_descriptors();
+    gvf::commands::install_interrupt_handlers();
+    int status = 0;
+    try {
+        status = gvf::frontend::run_tool(std::vector<std::string>(argv + 1, argv + argc));
+    } catch (const gvf::commands::FatalStop& stop) {
+        status = stop.status;
+    }
+    gvf::commands::flush_output();
+    return exit_status(status);
+}

@@ -1,0 +1,85 @@
+#include "frontend/option_table.hpp"
+
+namespace gvf::frontend {
+
+const std::vector<std::string_view> k_default_extensions = {
+    "c",   "h",   "m",     "mm",   "cc",     "cp",    "cpp",   "c++",    "cxx",       "hh",
+    "hpp", "hxx", "inc",   "ccm",  "cppm",   "cxxm",  "c++m",  "cu",     "cuh",       "cl",
+    "proto", "protodevel", "java", "js", "mjs", "cjs", "ts",   "cs",     "json",      "ipynb",
+    "sv",  "svh", "v",     "vh",   "td",     "txtpb", "textpb", "pb.txt", "textproto", "asciipb",
+};
+
+namespace {
+
+OptionSpec flag(std::vector<std::string> names, char short_name, std::string help, bool Options::*field)
+{
+    return {std::move(names), short_name, OptionKind::flag, "", std::move(help),
+            [field](Options& options, const std::string&) { options.*field = true; }};
+}
+
+OptionSpec count(std::vector<std::string> names, char short_name, std::string help, int Options::*field)
+{
+    return {std::move(names), short_name, OptionKind::count, "", std::move(help),
+            [field](Options& options, const std::string&) { ++(options.*field); }};
+}
+
+OptionSpec text(std::string name, std::string help, std::string Options::*field)
+{
+    std::string value_name = name;
+    for (char& c : value_name) {
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    }
+    return {{std::move(name)}, '\0', OptionKind::value, value_name, std::move(help),
+            [field](Options& options, const std::string& value) { options.*field = value; }};
+}
+
+std::string joined_default_extensions()
+{
+    std::string joined;
+    for (std::string_view extension : k_default_extensions) {
+        if (!joined.empty()) {
+            joined += ',';
+        }
+        joined += extension;
+    }
+    return joined;
+}
+
+}  // namespace
+
+const std::vector<OptionSpec>& option_table()
+{
+    static const std::vector<OptionSpec> table = {
+        text("binary", "path to varn-format", &Options::binary),
+        text("commit", "default commit to use if none is specified", &Options::commit),
+        flag({"diff"}, '\0', "print a diff instead of applying the changes", &Options::diff),
+        flag({"diffstat"}, '\0', "print a diffstat instead of applying the changes", &Options::diffstat),
+        text("extensions",
+             "comma-separated list of file extensions to format, excluding the period and case-insensitive",
+             &Options::extensions),
+        flag({"force"}, 'f', "allow changes to unstaged files", &Options::force),
+        flag({"patch"}, 'p', "select hunks interactively", &Options::patch),
+        count({"quiet"}, 'q', "print less information", &Options::quiet),
+        flag({"staged", "cached"}, '\0', "format lines in the stage instead of the working dir", &Options::staged),
+        {{"style"}, '\0', OptionKind::value, "STYLE", "passed to varn-format",
+         [](Options& options, const std::string& value) { options.style = value; }},
+        count({"verbose"}, 'v', "print extra information", &Options::verbose),
+        flag({"diff_from_common_commit"}, '\0',
+             "diff from the last common commit for commits in separate branches rather than the exact point of "
+             "the commits",
+             &Options::diff_from_common_commit),
+    };
+    return table;
+}
+
+Options default_options(const ConfigMap& config)
+{
+    Options options;
+    options.binary = config_value(config, "varnformat.binary").value_or("varn-format");
+    options.commit = config_value(config, "varnformat.commit").value_or("HEAD");
+    options.extensions = config_value(config, "varnformat.extensions").value_or(joined_default_extensions());
+    options.style = config_value(config, "varnformat.style");
+    return options;
+}
+
+}  // namespace gvf::frontend

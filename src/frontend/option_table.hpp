@@ -1,0 +1,34 @@
+#pragma once
+// The command-line options in declaration order, with their defaults and help texts.
+//
+// The table drives both the parser and the help. Each entry knows how to store itself into
+// the options record; `default_options` fills the record from the configuration.
+
+#include "frontend/config.hpp"
+#include "frontend/options.hpp"
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace gvf::frontend {
+
+extern const std::vector<std::string_view> k_default_extensions;
+
+enum class OptionKind { flag, count, value };
+
+struct OptionSpec {
+    std::vector<std::string> long_names;  // without the leading "--"
+    char short_name;                       // '\0' when there is none
+    OptionKind kind;
+    std::string value_name;                // shown in the help for a value option
+    std::string help;
+    std::function<void(Options&, const std::string&)> store;
+};
+
+const std::vector<OptionSpec>& option_table();
+
+Options default_options(const ConfigMap& config);
+
+}  // namespace gvf::frontend

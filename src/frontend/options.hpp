@@ -1,0 +1,28 @@
+#pragma once
+// The options record: one field per command-line option, defaults from Git's configuration.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace gvf::frontend {
+
+struct Options {
+    std::string binary;
+    std::string commit;
+    bool diff = false;
+    bool diffstat = false;
+    std::string extensions;
+    bool force = false;
+    bool patch = false;
+    int quiet = 0;
+    bool staged = false;
+    std::optional<std::string> style;
+    int verbose = 0;
+    bool diff_from_common_commit = false;
+    std::vector<std::string> args;
+
+    int verbosity() const { return verbose - quiet; }
+};
+
+}  // namespace gvf::frontend

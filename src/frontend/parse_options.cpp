@@ -1,0 +1,164 @@
+#include "frontend/parse_options.hpp"
+
+#include "commands/fatal.hpp"
+#include "frontend/help.hpp"
+#include "frontend/option_table.hpp"
+
+#include <algorithm>
+
+namespace gvf::frontend {
+
+namespace {
+
+const OptionSpec k_help_option{{"help"}, 'h', OptionKind::flag, "", "", {}};
+
+class Parser {
+public:
+    Parser(const std::vector<std::string>& words, Options& options, std::ostream& out, std::ostream& err)
+        : m_words(words), m_options(options), m_out(out), m_err(err)
+    {
+    }
+
+    void parse()
+    {
+        for (m_next = 0; m_next < m_words.size();) {
+            const std::string& word = m_words[m_next++];
+            if (word.size() > 2 && word.compare(0, 2, "--") == 0) {
+                parse_long(word.substr(2));
+            } else if (word.size() > 1 && word[0] == '-') {
+                parse_short_cluster(word.substr(1));
+            } else {
+                m_options.args.push_back(word);
+            }
+        }
+    }
+
+private:
+    [[noreturn]] void fail(const std::string& message)
+    {
+        m_err << "usage: " << k_usage << '\n' << k_program_name << ": error: " << message << '\n';
+        m_err.flush();
+        commands::fatal_stop(2);
+    }
+
+    const OptionSpec& find_long(const std::string& name)
+    {
+        std::vector<const OptionSpec*> all{&k_help_option};
+        for (const OptionSpec& option : option_table()) {
+            all.push_back(&option);
+        }
+        std::vector<const OptionSpec*> matches;
+        std::vector<std::string> matched_names;
+        for (const OptionSpec* option : all) {
+            for (const std::string& long_name : option->long_names) {
+                if (long_name == name) {
+                    return *option;
+                }
+                if (long_name.compare(0, name.size(), name) == 0) {
+                    if (std::find(matches.begin(), matches.end(), option) == matches.end()) {
+                        matches.push_back(option);
+                    }
+                    matched_names.push_back("--" + long_name);
+                }
+            }
+        }
+        if (matches.empty()) {
+            fail("unrecognized option: --" + name);
+        }
+        if (matches.size() > 1) {
+            std::string listed;
+            for (const std::string& matched : matched_names) {
+                listed += (listed.empty() ? "" : ", ") + matched;
+            }
+            fail("ambiguous option: --" + name + " could match " + listed);
+        }
+        return *matches.front();
+    }
+
+    void parse_long(const std::string& body)
+    {
+        std::size_t equals = body.find('=');
+        std::string name = body.substr(0, equals);
+        const OptionSpec& option = find_long(name);
+        std::string shown = "--" + option.long_names.front();
+        if (option.kind == OptionKind::value) {
+            if (equals != std::string::npos) {
+                apply(option, body.substr(equals + 1));
+            } else {
+                apply(option, take_value(shown));
+            }
+        } else if (equals != std::string::npos) {
+            fail("option " + shown + ": ignored explicit argument '" + body.substr(equals + 1) + "'");
+        } else {
+            apply(option, "");
+        }
+    }
+
+    void parse_short_cluster(const std::string& letters)
+    {
+        for (std::size_t i = 0; i < letters.size(); ++i) {
+            const OptionSpec& option = find_short(letters[i]);
+            if (option.kind == OptionKind::value) {
+                std::string rest = letters.substr(i + 1);
+                apply(option, rest.empty() ? take_value(std::string("-") + letters[i]) : rest);
+                return;
+            }
+            apply(option, "");
+        }
+    }
+
+    const OptionSpec& find_short(char letter)
+    {
+        if (letter == k_help_option.short_name) {
+            return k_help_option;
+        }
+        for (const OptionSpec& option : option_table()) {
+            if (option.short_name == letter) {
+                return option;
+            }
+        }
+        fail(std::string("unrecognized option: -") + letter);
+    }
+
+    std::string take_value(const std::string& shown)
+    {
+        if (m_next >= m_words.size()) {
+            fail("option " + shown + ": expected one argument");
+        }
+        return m_words[m_next++];
+    }
+
+    void apply(const OptionSpec& option, const std::string& value)
+    {
+        if (&option == &k_help_option) {
+            m_out << help_text();
+            m_out.flush();
+            commands::fatal_stop(0);
+        }
+        option.store(m_options, value);
+    }
+
+    const std::vector<std::string>& m_words;
+    Options& m_options;
+    std::ostream& m_out;
+    std::ostream& m_err;
+    std::size_t m_next = 0;
+};
+
+}  // namespace
+
+SplitWords split_dash_dash(const std::vector<std::string>& words)
+{
+    auto split = std::find(words.begin(), words.end(), "--");
+    return SplitWords{std::vector<std::string>(words.begin(), split), std::vector<std::string>(split, words.end())};
+}
+
+Options parse_options(const std::vector<std::string>& words, const ConfigMap& config, std::ostream& out,
+                      std::ostream& err)
+{
+    Options options = default_options(config);
+    Parser(words, options, out, err).parse();
+    return options;
+}
+
+}  // namespace gvf::frontend

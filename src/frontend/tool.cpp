@@ -1,0 +1,67 @@
+#include "frontend/tool.hpp"
+
+#include "commands/output.hpp"
+#include "discovery/candidate_selection.hpp"
+#include "discovery/compute_diff.hpp"
+#include "frontend/arguments.hpp"
+#include "frontend/binary_path.hpp"
+#include "frontend/config.hpp"
+#include "frontend/parse_options.hpp"
+#include "outcome/apply_changes.hpp"
+#include "outcome/show_result.hpp"
+#include "trees/formatting_run.hpp"
+
+#include <iostream>
+
+namespace gvf::frontend {
+
+namespace {
+
+int show_or_apply(const Options& options, const trees::FormattedTrees& trees)
+{
+    if (options.diff) {
+        return outcome::print_diff(trees.old_tree, trees.new_tree);
+    }
+    if (options.diffstat) {
+        return outcome::print_diffstat(trees.old_tree, trees.new_tree);
+    }
+    std::vector<std::string> changed =
+        outcome::apply_changes(trees.old_tree, trees.new_tree, options.force, options.patch);
+    int verbosity = options.verbosity();
+    if ((verbosity >= 0 && !options.patch) || verbosity >= 1) {
+        commands::write_line("changed files:");
+        for (const std::string& name : changed) {
+            commands::write_line("    " + name);
+        }
+    }
+    return 1;
+}
+
+}  // namespace
+
+int run_tool(const std::vector<std::string>& arguments)
+{
+    ConfigMap config = load_git_config();
+    SplitWords words = split_dash_dash(arguments);
+    Options options = parse_options(words.before, config, std::cout, std::cerr);
+    int verbosity = options.verbosity();
+
+    CommitsAndFiles commits_and_files = interpret_args(options.args, words.dash_dash, options.commit);
+    check_argument_combination(commits_and_files, options);
+    options.binary = absolute_binary_path(options.binary, current_directory());
+
+    discovery::ChangedLines changed_lines = discovery::compute_diff_and_extract_lines(
+        commits_and_files.commits, commits_and_files.files, options.staged, options.diff_from_common_commit);
+    if (!discovery::select_candidates(changed_lines, options.extensions, options.binary, verbosity)) {
+        return 0;
+    }
+
+    std::optional<trees::FormattedTrees> trees = trees::build_formatted_trees(
+        changed_lines, commits_and_files.commits, options.staged, options.binary, options.style, verbosity);
+    if (!trees) {
+        return 0;
+    }
+    return show_or_apply(options, *trees);
+}
+
+}  // namespace gvf::frontend

@@ -1,0 +1,102 @@
+#include "outcome/apply_changes.hpp"
+
+#include "commands/argument_batches.hpp"
+#include "commands/child_registry.hpp"
+#include "commands/fatal.hpp"
+#include "commands/git.hpp"
+#include "commands/output.hpp"
+#include "commands/run.hpp"
+#include "trees/temporary_index.hpp"
+
+namespace gvf::outcome {
+
+namespace {
+
+void refuse_unstaged_changes(const std::vector<std::string>& names)
+{
+    std::string report;
+    for (const commands::Command& command : commands::argument_batches(
+             commands::git_command({"diff-files", "--name-status", "--"}), names, commands::argument_room())) {
+        std::string part = commands::run(command);
+        if (!part.empty()) {
+            report += (report.empty() ? "" : "\n") + part;
+        }
+    }
+    if (report.empty()) {
+        return;
+    }
+    commands::write_error_line("The following files would be modified but have unstaged changes:");
+    commands::write_error_line(report);
+    commands::write_error_line("Please commit, stage, or stash them first.");
+    commands::fatal_stop(2);
+}
+
+void check_out_files(const std::vector<std::string>& names)
+{
+    commands::Command base = commands::git_command({"checkout-index", "-f", "--"});
+    std::vector<commands::Command> batches = commands::argument_batches(base, names, commands::argument_room());
+    if (batches.size() == 1) {
+        commands::run(batches.front());
+        return;
+    }
+    // Too many names for one command line: Git reads them from its input instead.
+    std::string input;
+    for (const std::string& name : names) {
+        input += name;
+        input += '\0';
+    }
+    commands::RunOptions options;
+    options.input = input;
+    commands::run(commands::git_command({"checkout-index", "-f", "-z", "--stdin"}), options);
+}
+
+void pick_hunks(const std::string& new_tree)
+{
+    commands::Command command = commands::git_command({"checkout", "--patch", new_tree});
+    commands::IgnoreTerminalInterrupts interactive;
+    commands::Process process(command, commands::SpawnOptions{});
+    int status = process.wait();
+    if (status != 0) {
+        commands::die("`" + commands::join_words(command) + "` returned " + std::to_string(status));
+    }
+}
+
+}  // namespace
+
+std::vector<std::string> split_nul_names(std::string_view listing)
+{
+    while (!listing.empty() && listing.back() == '\0') {
+        listing.remove_suffix(1);
+    }
+    std::vector<std::string> names;
+    if (listing.empty()) {
+        return names;
+    }
+    std::size_t start = 0;
+    for (;;) {
+        std::size_t end = listing.find('\0', start);
+        names.emplace_back(listing.substr(start, end - start));
+        if (end == std::string_view::npos) {
+            return names;
+        }
+        start = end + 1;
+    }
+}
+
+std::vector<std::string> apply_changes(const std::string& old_tree, const std::string& new_tree, bool force,
+                                       bool patch_mode)
+{
+    std::vector<std::string> names = split_nul_names(commands::run(
+        commands::git_command({"diff-tree", "--diff-filter=M", "-r", "-z", "--name-only", old_tree, new_tree})));
+    if (!force && !names.empty()) {
+        refuse_unstaged_changes(names);
+    }
+    if (patch_mode) {
+        trees::temporary_index_file(old_tree, [&] { pick_hunks(new_tree); });
+    } else if (!names.empty()) {
+        trees::temporary_index_file(new_tree, [&] { check_out_files(names); });
+    }
+    return names;
+}
+
+}  // namespace gvf::outcome

@@ -1,0 +1,17 @@
+#pragma once
+// Showing the formatting as a diff or a diffstat.
+//
+// Git writes straight to the user's terminal or pager; its exit status (0 without
+// differences, 1 with, anything else a failure of its own) becomes the run's status. Only
+// modified files are shown, so files of the second commit that the formatted tree does not hold
+// stay out of the two-commit diff.
+
+#include <string>
+
+namespace gvf::outcome {
+
+int print_diff(const std::string& old_tree, const std::string& new_tree);
+
+int print_diffstat(const std::string& old_tree, const std::string& new_tree);
+
+}  // namespace gvf::outcome

@@ -1,0 +1,110 @@
+#include "trees/file_modes.hpp"
+
+#include "commands/argument_batches.hpp"
+#include "commands/fatal.hpp"
+#include "commands/git.hpp"
+#include "commands/run.hpp"
+
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
+
+namespace gvf::trees {
+
+namespace {
+
+std::string octal_mode_text(unsigned long mode)
+{
+    std::string digits;
+    do {
+        digits.insert(digits.begin(), static_cast<char>('0' + (mode & 7U)));
+        mode >>= 3U;
+    } while (mode != 0);
+    return "0" + digits;
+}
+
+}  // namespace
+
+std::optional<std::string> mode_text_of_entry(std::string_view entry)
+{
+    std::size_t start = 0;
+    while (start < entry.size() && std::strchr(" \t\n\r", entry[start]) != nullptr) {
+        ++start;
+    }
+    std::size_t end = start;
+    while (end < entry.size() && std::strchr(" \t\n\r", entry[end]) == nullptr) {
+        ++end;
+    }
+    std::string_view word = entry.substr(start, end - start);
+    if (word.empty() || word.find_first_not_of("01234567") != std::string_view::npos) {
+        return std::nullopt;
+    }
+    return octal_mode_text(std::stoul(std::string(word), nullptr, 8));
+}
+
+FileModes FileModes::read(const std::vector<std::string>& filenames, const std::optional<std::string>& revision,
+                          const StagedEntries* staged)
+{
+    FileModes modes;
+    if (!revision) {
+        return modes;
+    }
+    if (revision->empty()) {
+        modes.m_source = Source::index;
+        modes.m_staged = staged;
+        return modes;
+    }
+    modes.m_source = Source::tree;
+    commands::Command base =
+        commands::git_command({"--literal-pathspecs", "ls-tree", "-z", *revision, "--"});
+    for (const commands::Command& command :
+         commands::argument_batches(base, filenames, commands::argument_room())) {
+        if (command.size() != base.size()) {
+            modes.add_tree_listing(commands::run(command));
+        }
+    }
+    return modes;
+}
+
+void FileModes::add_tree_listing(std::string_view listing)
+{
+    while (!listing.empty()) {
+        std::size_t end = listing.find('\0');
+        std::string_view entry = listing.substr(0, end);
+        listing = end == std::string_view::npos ? std::string_view() : listing.substr(end + 1);
+        std::size_t tab = entry.find('\t');
+        if (tab != std::string_view::npos) {
+            m_tree_modes.try_emplace(std::string(entry.substr(tab + 1)), entry.substr(0, tab));
+        }
+    }
+}
+
+std::string FileModes::mode_text(const std::string& filename) const
+{
+    std::optional<std::string> text;
+    switch (m_source) {
+    case Source::working_tree: {
+        struct stat status;
+        if (stat(filename.c_str(), &status) != 0) {
+            commands::die("cannot read the mode of " + filename + ": " + std::strerror(errno));
+        }
+        return octal_mode_text(status.st_mode);
+    }
+    case Source::index:
+        text = mode_text_of_entry(m_staged->record_of(filename));
+        break;
+    case Source::tree: {
+        auto found = m_tree_modes.find(filename);
+        if (found != m_tree_modes.end()) {
+            text = mode_text_of_entry(found->second);
+        }
+        break;
+    }
+    }
+    if (!text) {
+        commands::die("no entry for " + filename + " to take its mode from");
+    }
+    return *text;
+}
+
+}  // namespace gvf::trees

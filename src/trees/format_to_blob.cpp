@@ -1,0 +1,79 @@
+#include "trees/format_to_blob.hpp"
+
+#include "commands/fatal.hpp"
+#include "commands/git.hpp"
+#include "commands/run.hpp"
+#include "discovery/candidate_selection.hpp"
+
+namespace gvf::trees {
+
+commands::Command formatter_words(const BlobRequest& request)
+{
+    commands::Command words{request.binary};
+    if (request.style && !request.style->empty()) {
+        words.push_back("--style=" + *request.style);
+    }
+    for (const discovery::Range& range : request.line_ranges) {
+        words.push_back("--lines=" + std::to_string(range.start) + ":" +
+                        std::to_string(range.start + range.count - 1));
+    }
+    if (request.revision) {
+        words.push_back("--assume-filename=" + request.filename);
+    } else {
+        words.push_back(commands::path_word(request.filename));
+    }
+    return words;
+}
+
+BlobPipeline::BlobPipeline(const BlobRequest& request, commands::StreamSpec formatter_error)
+{
+    commands::SpawnOptions formatter;
+    if (request.revision) {
+        commands::SpawnOptions reader;
+        reader.in = commands::StreamSpec::empty_input();
+        reader.out = commands::StreamSpec::pipe();
+        reader.env = request.env;
+        m_reader.emplace(commands::git_command({"cat-file", "blob", *request.revision + ":" + request.filename}),
+                         std::move(reader));
+        formatter.in = commands::StreamSpec::descriptor(std::move(m_reader->output()));
+    } else {
+        formatter.in = commands::StreamSpec::empty_input();
+    }
+    formatter.out = commands::StreamSpec::pipe();
+    formatter.err = std::move(formatter_error);
+    formatter.missing_message = discovery::missing_formatter_message(request.binary);
+    m_formatter.emplace(formatter_words(request), std::move(formatter));
+
+    commands::SpawnOptions hash;
+    hash.in = commands::StreamSpec::descriptor(std::move(m_formatter->output()));
+    hash.out = commands::StreamSpec::pipe();
+    m_hash.emplace(commands::git_command({"hash-object", "-w", "--path=" + request.filename, "--stdin"}),
+                   std::move(hash));
+}
+
+std::string BlobPipeline::finish()
+{
+    std::string id = commands::read_all(m_hash->output().get());
+    m_hash->output().close();
+    int hash_status = m_hash->wait();
+    int formatter_status = m_formatter->wait();
+    int reader_status = m_reader ? m_reader->wait() : 0;
+    for (auto [status, process] : {std::pair{hash_status, &*m_hash}, std::pair{formatter_status, &*m_formatter}}) {
+        if (status != 0) {
+            commands::die("`" + commands::join_words(process->command()) + "` failed");
+        }
+    }
+    if (reader_status != 0) {
+        commands::die("`" + commands::join_words(m_reader->command()) + "` failed");
+    }
+    return std::string(commands::trim_line_ends(id));
+}
+
+std::string varn_format_to_blob(const std::string& filename, const std::vector<discovery::Range>& line_ranges,
+                                const std::optional<std::string>& revision, const std::string& binary,
+                                const std::optional<std::string>& style, const commands::Environment* env)
+{
+    return BlobPipeline(BlobRequest{filename, line_ranges, revision, binary, style, env}).finish();
+}
+
+}  // namespace gvf::trees

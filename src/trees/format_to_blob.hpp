@@ -1,0 +1,50 @@
+#pragma once
+// Formatting one file's changed ranges into a blob.
+//
+// The content reader (`git cat-file blob REV:FILE`, only when the content comes from the index
+// or a commit), the formatter and `git hash-object -w` are chained by pipes; the content never
+// passes through the tool, which reads only the blob id. A `BlobPipeline` starts the three
+// children at once and `finish` waits for them and checks their statuses: the hash process
+// first, then the formatter, then the reader. Its destructor reaps whatever is still running.
+
+#include "commands/environment.hpp"
+#include "commands/process.hpp"
+#include "discovery/changed_lines.hpp"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace gvf::trees {
+
+struct BlobRequest {
+    const std::string& filename;
+    const std::vector<discovery::Range>& line_ranges;
+    const std::optional<std::string>& revision;  // absent: working tree; empty: index
+    const std::string& binary;
+    const std::optional<std::string>& style;
+    const commands::Environment* env;            // for the content reader; nullptr: the tool's
+};
+
+commands::Command formatter_words(const BlobRequest& request);
+
+class BlobPipeline {
+public:
+    // `formatter_error` is where the formatter's standard error goes (inherited by default).
+    explicit BlobPipeline(const BlobRequest& request,
+                          commands::StreamSpec formatter_error = commands::StreamSpec::inherit());
+
+    // Waits for all three children and returns the blob id; a failure ends the run.
+    std::string finish();
+
+private:
+    std::optional<commands::Process> m_reader;
+    std::optional<commands::Process> m_formatter;
+    std::optional<commands::Process> m_hash;
+};
+
+std::string varn_format_to_blob(const std::string& filename, const std::vector<discovery::Range>& line_ranges,
+                                const std::optional<std::string>& revision, const std::string& binary,
+                                const std::optional<std::string>& style, const commands::Environment* env);
+
+}  // namespace gvf::trees

@@ -1,0 +1,67 @@
+#include "trees/formatting_run.hpp"
+
+#include "commands/output.hpp"
+#include "trees/file_modes.hpp"
+#include "trees/format_to_blob.hpp"
+#include "trees/tree_writer.hpp"
+
+namespace gvf::trees {
+
+std::string run_varn_format_and_save_to_tree(const discovery::ChangedLines& changed_lines,
+                                             const std::optional<std::string>& revision, const std::string& binary,
+                                             const std::optional<std::string>& style,
+                                             const StagedEntries* staged, const commands::Environment* user_env)
+{
+    FileModes modes = FileModes::read(changed_lines.names(), revision, staged);
+    auto next = changed_lines.begin();
+    return create_tree(
+        [&]() -> std::optional<std::string> {
+            if (next == changed_lines.end()) {
+                return std::nullopt;
+            }
+            const discovery::FileRanges& entry = *next++;
+            std::string mode = modes.mode_text(entry.file);
+            std::string blob = varn_format_to_blob(entry.file, entry.ranges, revision, binary, style, user_env);
+            return mode + " " + blob + "\t" + entry.file;
+        },
+        "--index-info");
+}
+
+std::optional<FormattedTrees> build_formatted_trees(const discovery::ChangedLines& changed_lines,
+                                                    const std::vector<std::string>& commits, bool staged,
+                                                    const std::string& binary,
+                                                    const std::optional<std::string>& style, int verbosity)
+{
+    FormattedTrees trees;
+    std::optional<std::string> revision;
+    std::optional<commands::Environment> user_env;
+    std::optional<StagedEntries> staged_entries;
+    std::vector<std::string> filenames = changed_lines.names();
+    if (commits.size() == 2) {
+        trees.old_tree = commits[1];
+        revision = commits[1];
+    } else if (staged) {
+        user_env = commands::Environment::capture();
+        staged_entries = StagedEntries::read(filenames, *user_env);
+        trees.old_tree = create_tree_from_index(filenames, *staged_entries);
+        revision = "";
+    } else {
+        trees.old_tree = create_tree_from_workdir(filenames);
+    }
+    trees.new_tree = run_varn_format_and_save_to_tree(changed_lines, revision, binary, style,
+                                                      staged_entries ? &*staged_entries : nullptr,
+                                                      user_env ? &*user_env : nullptr);
+    if (verbosity >= 1) {
+        commands::write_line("old tree: " + trees.old_tree);
+        commands::write_line("new tree: " + trees.new_tree);
+    }
+    if (trees.old_tree == trees.new_tree) {
+        if (verbosity >= 0) {
+            commands::write_line("varn-format did not modify any files");
+        }
+        return std::nullopt;
+    }
+    return trees;
+}
+
+}  // namespace gvf::trees

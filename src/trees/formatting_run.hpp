@@ -1,0 +1,37 @@
+#pragma once
+// The unformatted and the formatted tree of a run.
+//
+// `old_tree` is the unformatted state: the candidates' working-tree or staged content as a
+// tree, or in the two-commit mode the second commit word itself. `new_tree` holds, for every
+// candidate and nothing else, the formatter's output over its changed lines, with the file's
+// mode in the state being formatted. The current directory is the top level.
+
+#include "commands/environment.hpp"
+#include "discovery/changed_lines.hpp"
+#include "trees/staged_entries.hpp"
+
+#include <optional>
+#include <string>
+
+namespace gvf::trees {
+
+// `revision`: absent for the working tree, empty for the index, else the second commit word.
+// `user_env` is the environment from before any temporary index, given only in the staged mode.
+std::string run_varn_format_and_save_to_tree(const discovery::ChangedLines& changed_lines,
+                                             const std::optional<std::string>& revision, const std::string& binary,
+                                             const std::optional<std::string>& style,
+                                             const StagedEntries* staged, const commands::Environment* user_env);
+
+struct FormattedTrees {
+    std::string old_tree;
+    std::string new_tree;
+};
+
+// Both trees by mode, with the verbose tree lines; nothing (after "varn-format did not modify
+// any files" at verbosity 0 or more) when the two are the same.
+std::optional<FormattedTrees> build_formatted_trees(const discovery::ChangedLines& changed_lines,
+                                                    const std::vector<std::string>& commits, bool staged,
+                                                    const std::string& binary,
+                                                    const std::optional<std::string>& style, int verbosity);
+
+}  // namespace gvf::trees

@@ -1,0 +1,180 @@
+// A small stand-in for the varn-format formatter, used only by the tests and benchmarks.
+//
+//   varn-format -list-ignored NAME...
+//       prints each NAME (exactly as given) that matches a glob in the file
+//       ".varn-format-ignore" of the current directory, one glob per line.
+//   varn-format [--style=S] [--lines=A:B]... (--assume-filename=NAME | NAME)
+//       writes the content (standard input with --assume-filename, else the named file) with
+//       trailing blanks removed and leading tabs turned into four spaces on the lines inside the
+//       ranges; every other byte passes unchanged.
+//
+// Styles that inject faults: "fail" (an error on standard error, status 1), "warn" (a warning
+// on standard error, success), "slow" (sleeps VARN_FORMAT_DELAY_MS, default 30, first). Content
+// holding "FORMAT-FAIL" makes the call fail with a message naming the file. When VARN_FORMAT_LOG
+// names a file, every call appends its words to it, separated by single spaces, one call a line.
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fnmatch.h>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace {
+
+void log_call(int argc, char** argv)
+{
+    const char* log_path = std::getenv("VARN_FORMAT_LOG");
+    if (log_path == nullptr || *log_path == '\0') {
+        return;
+    }
+    std::string line;
+    for (int i = 1; i < argc; ++i) {
+        if (i > 1) {
+            line += ' ';
+        }
+        line += argv[i];
+    }
+    line += '\n';
+    // One write per call, so that calls running at the same time never mix their lines.
+    if (std::FILE* log = std::fopen(log_path, "a")) {
+        std::fwrite(line.data(), 1, line.size(), log);
+        std::fclose(log);
+    }
+}
+
+int list_ignored(int argc, char** argv)
+{
+    std::vector<std::string> patterns;
+    std::ifstream ignore_file(".varn-format-ignore");
+    for (std::string pattern; std::getline(ignore_file, pattern);) {
+        if (!pattern.empty()) {
+            patterns.push_back(pattern);
+        }
+    }
+    for (int i = 2; i < argc; ++i) {
+        std::string name = argv[i];
+        std::string path = name.rfind("./", 0) == 0 ? name.substr(2) : name;
+        for (const std::string& pattern : patterns) {
+            if (fnmatch(pattern.c_str(), path.c_str(), 0) == 0) {
+                std::cout << name << '\n';
+                break;
+            }
+        }
+    }
+    return 0;
+}
+
+std::string format_line(const std::string& line)
+{
+    std::size_t body_end = line.size();
+    std::string ending;
+    if (body_end > 0 && line[body_end - 1] == '\n') {
+        --body_end;
+        ending = "\n";
+        if (body_end > 0 && line[body_end - 1] == '\r') {
+            --body_end;
+            ending = "\r\n";
+        }
+    }
+    std::string body = line.substr(0, body_end);
+    while (!body.empty() && (body.back() == ' ' || body.back() == '\t')) {
+        body.pop_back();
+    }
+    std::size_t tabs = 0;
+    while (tabs < body.size() && body[tabs] == '\t') {
+        ++tabs;
+    }
+    return std::string(tabs * 4, ' ') + body.substr(tabs) + ending;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    log_call(argc, argv);
+    if (argc >= 2 && std::strcmp(argv[1], "-list-ignored") == 0) {
+        return list_ignored(argc, argv);
+    }
+    std::string style;
+    std::string assumed_name;
+    std::string file_name;
+    std::vector<std::pair<long, long>> ranges;
+    for (int i = 1; i < argc; ++i) {
+        std::string word = argv[i];
+        if (word.rfind("--style=", 0) == 0) {
+            style = word.substr(8);
+        } else if (word.rfind("--lines=", 0) == 0) {
+            long first = 0;
+            long last = 0;
+            if (std::sscanf(word.c_str() + 8, "%ld:%ld", &first, &last) != 2 || first < 1 || last < first) {
+                std::cerr << "varn-format: bad line range: " << word << '\n';
+                return 1;
+            }
+            ranges.emplace_back(first, last);
+        } else if (word.rfind("--assume-filename=", 0) == 0) {
+            assumed_name = word.substr(18);
+        } else if (!word.empty() && word[0] == '-' && word.rfind("./", 0) != 0) {
+            std::cerr << "varn-format: unknown option: " << word << '\n';
+            return 1;
+        } else {
+            file_name = word;
+        }
+    }
+    if (style == "fail") {
+        std::cerr << "varn-format: invalid style: fail\n";
+        return 1;
+    }
+    if (style == "warn") {
+        std::cerr << "varn-format: warning: style \"warn\" is deprecated\n";
+    }
+    if (style == "slow") {
+        const char* delay = std::getenv("VARN_FORMAT_DELAY_MS");
+        std::this_thread::sleep_for(std::chrono::milliseconds(delay != nullptr ? std::atol(delay) : 30));
+    }
+
+    std::string content;
+    std::string shown_name = assumed_name;
+    if (!assumed_name.empty() || file_name.empty()) {
+        content.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
+    } else {
+        std::ifstream input(file_name, std::ios::binary);
+        if (!input) {
+            std::cerr << "varn-format: cannot read " << file_name << ": " << std::strerror(errno) << '\n';
+            return 1;
+        }
+        content.assign(std::istreambuf_iterator<char>(input), std::istreambuf_iterator<char>());
+        shown_name = file_name;
+    }
+    if (content.find("FORMAT-FAIL") != std::string::npos) {
+        std::cerr << "varn-format: cannot format " << shown_name << '\n';
+        return 1;
+    }
+
+    std::string output;
+    output.reserve(content.size());
+    long line_number = 0;
+    std::size_t start = 0;
+    while (start < content.size()) {
+        std::size_t newline = content.find('\n', start);
+        std::size_t end = newline == std::string::npos ? content.size() : newline + 1;
+        std::string line = content.substr(start, end - start);
+        ++line_number;
+        bool inside = false;
+        for (const auto& [first, last] : ranges) {
+            inside = inside || (line_number >= first && line_number <= last);
+        }
+        output += inside ? format_line(line) : line;
+        start = end;
+    }
+    std::fwrite(output.data(), 1, output.size(), stdout);
+    return 0;
+}
