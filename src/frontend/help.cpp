@@ -35,7 +35,7 @@ The following git-config settings set the default of the corresponding option:
 
 namespace {
 
-constexpr std::size_t k_help_column = 28;
+constexpr std::size_t k_help_column = 30;
 
 void add_entry(std::string& help, const std::string& words, const std::string& text)
 {
