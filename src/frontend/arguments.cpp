@@ -42,10 +42,15 @@ bool disambiguate_revision(const std::string& value)
 }
 
 CommitsAndFiles interpret_args(const std::vector<std::string>& args, const std::vector<std::string>& dash_dash,
-                               const std::string& default_commit)
+                               const std::string& default_commit, const std::optional<std::string>& unborn_base)
 {
     CommitsAndFiles result;
     if (!dash_dash.empty()) {
+        if (args.empty() && unborn_base) {
+            result.commits = {*unborn_base};
+            result.files.assign(dash_dash.begin() + 1, dash_dash.end());
+            return result;
+        }
         result.commits = args.empty() ? std::vector<std::string>{default_commit} : args;
         for (const std::string& commit : result.commits) {
             std::optional<std::string> type = get_object_type(commit);
@@ -65,7 +70,7 @@ CommitsAndFiles interpret_args(const std::vector<std::string>& args, const std::
     }
     result.commits.assign(args.begin(), args.begin() + static_cast<std::ptrdiff_t>(taken));
     if (result.commits.empty()) {
-        result.commits.push_back(default_commit);
+        result.commits.push_back(unborn_base ? *unborn_base : default_commit);
     }
     result.files.assign(args.begin() + static_cast<std::ptrdiff_t>(taken), args.end());
     return result;

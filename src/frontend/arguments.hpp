@@ -26,8 +26,11 @@ std::optional<std::string> get_object_type(const std::string& value);
 // True for a commit or tag, false for a file name; anything else ends the run.
 bool disambiguate_revision(const std::string& value);
 
+// `unborn_base`, when given, stands in for the default commit wherever the default is used, and
+// is not tested for being a commit (it is the empty tree of a branch without commits).
 CommitsAndFiles interpret_args(const std::vector<std::string>& args, const std::vector<std::string>& dash_dash,
-                               const std::string& default_commit);
+                               const std::string& default_commit,
+                               const std::optional<std::string>& unborn_base = std::nullopt);
 
 void check_argument_combination(const CommitsAndFiles& commits_and_files, const Options& options);
 

@@ -24,11 +24,17 @@ struct OptionSpec {
     OptionKind kind;
     std::string value_name;                // shown in the help for a value option
     std::string help;
-    std::function<void(Options&, const std::string&)> store;
+    // Stores the option (with its value, for a value option); false when the value is invalid.
+    std::function<bool(Options&, const std::string&)> store;
 };
 
 const std::vector<OptionSpec>& option_table();
 
-Options default_options(const ConfigMap& config);
+// The defaults, from the configuration where it sets them. A configured value the option would
+// refuse is returned in `invalid_key` and left at its built-in default.
+Options default_options(const ConfigMap& config, std::string& invalid_key);
+
+// A positive decimal integer without sign or blanks, or nothing.
+std::optional<int> parse_job_count(const std::string& text);
 
 }  // namespace gvf::frontend

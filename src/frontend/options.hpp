@@ -20,6 +20,7 @@ struct Options {
     std::optional<std::string> style;
     int verbose = 0;
     bool diff_from_common_commit = false;
+    int jobs = 1;
     std::vector<std::string> args;
 
     int verbosity() const { return verbose - quiet; }

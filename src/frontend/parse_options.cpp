@@ -19,7 +19,7 @@ public:
     {
     }
 
-    void parse()
+    void parse(const std::string& invalid_config_key)
     {
         for (m_next = 0; m_next < m_words.size();) {
             const std::string& word = m_words[m_next++];
@@ -30,6 +30,9 @@ public:
             } else {
                 m_options.args.push_back(word);
             }
+        }
+        if (!invalid_config_key.empty()) {
+            fail("bad value for the configuration key " + invalid_config_key);
         }
     }
 
@@ -135,7 +138,18 @@ private:
             m_out.flush();
             commands::fatal_stop(0);
         }
-        option.store(m_options, value);
+        if (!option.store(m_options, value)) {
+            fail("option " + shown_name(option) + ": invalid value: '" + value + "'");
+        }
+    }
+
+    static std::string shown_name(const OptionSpec& option)
+    {
+        std::string shown;
+        if (option.short_name != '\0') {
+            shown = std::string("-") + option.short_name + "/";
+        }
+        return shown + "--" + option.long_names.front();
     }
 
     const std::vector<std::string>& m_words;
@@ -156,8 +170,9 @@ SplitWords split_dash_dash(const std::vector<std::string>& words)
 Options parse_options(const std::vector<std::string>& words, const ConfigMap& config, std::ostream& out,
                       std::ostream& err)
 {
-    Options options = default_options(config);
-    Parser(words, options, out, err).parse();
+    std::string invalid_key;
+    Options options = default_options(config, invalid_key);
+    Parser(words, options, out, err).parse(invalid_key);
     return options;
 }
 

@@ -7,6 +7,7 @@
 #include "frontend/binary_path.hpp"
 #include "frontend/config.hpp"
 #include "frontend/parse_options.hpp"
+#include "frontend/unborn_head.hpp"
 #include "outcome/apply_changes.hpp"
 #include "outcome/show_result.hpp"
 #include "trees/formatting_run.hpp"
@@ -46,7 +47,8 @@ int run_tool(const std::vector<std::string>& arguments)
     Options options = parse_options(words.before, config, std::cout, std::cerr);
     int verbosity = options.verbosity();
 
-    CommitsAndFiles commits_and_files = interpret_args(options.args, words.dash_dash, options.commit);
+    CommitsAndFiles commits_and_files = interpret_args(options.args, words.dash_dash, options.commit,
+                                                       unborn_head_base(options.commit));
     check_argument_combination(commits_and_files, options);
     options.binary = absolute_binary_path(options.binary, current_directory());
 
@@ -57,7 +59,8 @@ int run_tool(const std::vector<std::string>& arguments)
     }
 
     std::optional<trees::FormattedTrees> trees = trees::build_formatted_trees(
-        changed_lines, commits_and_files.commits, options.staged, options.binary, options.style, verbosity);
+        changed_lines, commits_and_files.commits, options.staged, options.binary, options.style, options.jobs,
+        verbosity);
     if (!trees) {
         return 0;
     }

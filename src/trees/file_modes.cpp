@@ -1,7 +1,6 @@
 #include "trees/file_modes.hpp"
 
 #include "commands/argument_batches.hpp"
-#include "commands/fatal.hpp"
 #include "commands/git.hpp"
 #include "commands/run.hpp"
 
@@ -79,14 +78,15 @@ void FileModes::add_tree_listing(std::string_view listing)
     }
 }
 
-std::string FileModes::mode_text(const std::string& filename) const
+std::optional<std::string> FileModes::find_mode_text(const std::string& filename, std::string& problem) const
 {
     std::optional<std::string> text;
     switch (m_source) {
     case Source::working_tree: {
         struct stat status;
         if (stat(filename.c_str(), &status) != 0) {
-            commands::die("cannot read the mode of " + filename + ": " + std::strerror(errno));
+            problem = "cannot read the mode of " + filename + ": " + std::strerror(errno);
+            return std::nullopt;
         }
         return octal_mode_text(status.st_mode);
     }
@@ -102,9 +102,9 @@ std::string FileModes::mode_text(const std::string& filename) const
     }
     }
     if (!text) {
-        commands::die("no entry for " + filename + " to take its mode from");
+        problem = "no entry for " + filename + " to take its mode from";
     }
-    return *text;
+    return text;
 }
 
 }  // namespace gvf::trees

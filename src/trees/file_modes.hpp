@@ -22,8 +22,9 @@ public:
     static FileModes read(const std::vector<std::string>& filenames, const std::optional<std::string>& revision,
                           const StagedEntries* staged);
 
-    // The mode text of `filename`; a file without an entry ends the run.
-    std::string mode_text(const std::string& filename) const;
+    // The mode text of `filename`, or nothing with `problem` saying why (for the caller to
+    // report when it is this file's turn).
+    std::optional<std::string> find_mode_text(const std::string& filename, std::string& problem) const;
 
     // Adds the entries of one `ls-tree -z` listing; for tests.
     void add_tree_listing(std::string_view listing);

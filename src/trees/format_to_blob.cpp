@@ -2,6 +2,7 @@
 
 #include "commands/fatal.hpp"
 #include "commands/git.hpp"
+#include "commands/output.hpp"
 #include "commands/run.hpp"
 #include "discovery/candidate_selection.hpp"
 
@@ -25,13 +26,24 @@ commands::Command formatter_words(const BlobRequest& request)
     return words;
 }
 
-BlobPipeline::BlobPipeline(const BlobRequest& request, commands::StreamSpec formatter_error)
+namespace {
+
+commands::StreamSpec error_stream(const commands::TemporaryFile* error_capture)
+{
+    return error_capture != nullptr ? commands::StreamSpec::descriptor(error_capture->duplicate())
+                                    : commands::StreamSpec::inherit();
+}
+
+}  // namespace
+
+BlobPipeline::BlobPipeline(const BlobRequest& request, const commands::TemporaryFile* error_capture)
 {
     commands::SpawnOptions formatter;
     if (request.revision) {
         commands::SpawnOptions reader;
         reader.in = commands::StreamSpec::empty_input();
         reader.out = commands::StreamSpec::pipe();
+        reader.err = error_stream(error_capture);
         reader.env = request.env;
         m_reader.emplace(commands::git_command({"cat-file", "blob", *request.revision + ":" + request.filename}),
                          std::move(reader));
@@ -40,24 +52,29 @@ BlobPipeline::BlobPipeline(const BlobRequest& request, commands::StreamSpec form
         formatter.in = commands::StreamSpec::empty_input();
     }
     formatter.out = commands::StreamSpec::pipe();
-    formatter.err = std::move(formatter_error);
+    formatter.err = error_stream(error_capture);
     formatter.missing_message = discovery::missing_formatter_message(request.binary);
     m_formatter.emplace(formatter_words(request), std::move(formatter));
 
     commands::SpawnOptions hash;
     hash.in = commands::StreamSpec::descriptor(std::move(m_formatter->output()));
     hash.out = commands::StreamSpec::pipe();
+    hash.err = error_stream(error_capture);
     m_hash.emplace(commands::git_command({"hash-object", "-w", "--path=" + request.filename, "--stdin"}),
                    std::move(hash));
 }
 
-std::string BlobPipeline::finish()
+std::string BlobPipeline::finish(const commands::TemporaryFile* error_capture)
 {
     std::string id = commands::read_all(m_hash->output().get());
     m_hash->output().close();
     int hash_status = m_hash->wait();
     int formatter_status = m_formatter->wait();
     int reader_status = m_reader ? m_reader->wait() : 0;
+    if (error_capture != nullptr) {
+        commands::flush_output();
+        error_capture->copy_to(2);
+    }
     for (auto [status, process] : {std::pair{hash_status, &*m_hash}, std::pair{formatter_status, &*m_formatter}}) {
         if (status != 0) {
             commands::die("`" + commands::join_words(process->command()) + "` failed");

@@ -9,6 +9,7 @@
 
 #include "commands/environment.hpp"
 #include "commands/process.hpp"
+#include "commands/temporary_file.hpp"
 #include "discovery/changed_lines.hpp"
 
 #include <optional>
@@ -30,12 +31,13 @@ commands::Command formatter_words(const BlobRequest& request);
 
 class BlobPipeline {
 public:
-    // `formatter_error` is where the formatter's standard error goes (inherited by default).
-    explicit BlobPipeline(const BlobRequest& request,
-                          commands::StreamSpec formatter_error = commands::StreamSpec::inherit());
+    // The children's standard error goes to `error_capture` when one is given, else to the
+    // tool's own.
+    explicit BlobPipeline(const BlobRequest& request, const commands::TemporaryFile* error_capture = nullptr);
 
-    // Waits for all three children and returns the blob id; a failure ends the run.
-    std::string finish();
+    // Waits for all three children and returns the blob id; a failure ends the run. What the
+    // children wrote to `error_capture` is shown first.
+    std::string finish(const commands::TemporaryFile* error_capture = nullptr);
 
 private:
     std::optional<commands::Process> m_reader;

@@ -2,7 +2,7 @@
 
 #include "commands/output.hpp"
 #include "trees/file_modes.hpp"
-#include "trees/format_to_blob.hpp"
+#include "trees/formatting_queue.hpp"
 #include "trees/tree_writer.hpp"
 
 namespace gvf::trees {
@@ -10,27 +10,27 @@ namespace gvf::trees {
 std::string run_varn_format_and_save_to_tree(const discovery::ChangedLines& changed_lines,
                                              const std::optional<std::string>& revision, const std::string& binary,
                                              const std::optional<std::string>& style,
-                                             const StagedEntries* staged, const commands::Environment* user_env)
+                                             const StagedEntries* staged, const commands::Environment* user_env,
+                                             int jobs, int verbosity)
 {
     FileModes modes = FileModes::read(changed_lines.names(), revision, staged);
-    auto next = changed_lines.begin();
-    return create_tree(
-        [&]() -> std::optional<std::string> {
-            if (next == changed_lines.end()) {
-                return std::nullopt;
-            }
-            const discovery::FileRanges& entry = *next++;
-            std::string mode = modes.mode_text(entry.file);
-            std::string blob = varn_format_to_blob(entry.file, entry.ranges, revision, binary, style, user_env);
-            return mode + " " + blob + "\t" + entry.file;
-        },
-        "--index-info");
+    FormatSettings settings;
+    settings.revision = revision;
+    settings.binary = binary;
+    settings.style = style;
+    settings.env = user_env;
+    Progress progress("Formatting files", changed_lines.size(), verbosity);
+    FormattingQueue queue(changed_lines, modes, settings, jobs, progress);
+    std::string tree = create_tree([&] { return queue.next_record(); }, "--index-info");
+    progress.finish();
+    return tree;
 }
 
 std::optional<FormattedTrees> build_formatted_trees(const discovery::ChangedLines& changed_lines,
                                                     const std::vector<std::string>& commits, bool staged,
                                                     const std::string& binary,
-                                                    const std::optional<std::string>& style, int verbosity)
+                                                    const std::optional<std::string>& style, int jobs,
+                                                    int verbosity)
 {
     FormattedTrees trees;
     std::optional<std::string> revision;
@@ -50,7 +50,7 @@ std::optional<FormattedTrees> build_formatted_trees(const discovery::ChangedLine
     }
     trees.new_tree = run_varn_format_and_save_to_tree(changed_lines, revision, binary, style,
                                                       staged_entries ? &*staged_entries : nullptr,
-                                                      user_env ? &*user_env : nullptr);
+                                                      user_env ? &*user_env : nullptr, jobs, verbosity);
     if (verbosity >= 1) {
         commands::write_line("old tree: " + trees.old_tree);
         commands::write_line("new tree: " + trees.new_tree);

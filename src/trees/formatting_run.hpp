@@ -16,11 +16,13 @@
 namespace gvf::trees {
 
 // `revision`: absent for the working tree, empty for the index, else the second commit word.
-// `user_env` is the environment from before any temporary index, given only in the staged mode.
+// `user_env` is the environment from before any temporary index, given only in the staged mode;
+// `staged` holds the user's index entries in that mode. Up to `jobs` files are formatted at once.
 std::string run_varn_format_and_save_to_tree(const discovery::ChangedLines& changed_lines,
                                              const std::optional<std::string>& revision, const std::string& binary,
                                              const std::optional<std::string>& style,
-                                             const StagedEntries* staged, const commands::Environment* user_env);
+                                             const StagedEntries* staged, const commands::Environment* user_env,
+                                             int jobs, int verbosity);
 
 struct FormattedTrees {
     std::string old_tree;
@@ -32,6 +34,7 @@ struct FormattedTrees {
 std::optional<FormattedTrees> build_formatted_trees(const discovery::ChangedLines& changed_lines,
                                                     const std::vector<std::string>& commits, bool staged,
                                                     const std::string& binary,
-                                                    const std::optional<std::string>& style, int verbosity);
+                                                    const std::optional<std::string>& style, int jobs,
+                                                    int verbosity);
 
 }  // namespace gvf::trees

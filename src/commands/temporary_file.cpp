@@ -1,0 +1,52 @@
+#include "commands/temporary_file.hpp"
+
+#include "commands/fatal.hpp"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <string>
+#include <unistd.h>
+
+namespace gvf::commands {
+
+TemporaryFile::TemporaryFile()
+{
+    const char* directory = std::getenv("TMPDIR");
+    std::string pattern = std::string(directory != nullptr && *directory != '\0' ? directory : "/tmp") +
+                          "/git-varn-format-XXXXXX";
+    m_fd = Fd(mkostemp(pattern.data(), O_CLOEXEC));
+    if (!m_fd.valid()) {
+        die("cannot create a temporary file in " + pattern + ": " + std::strerror(errno));
+    }
+    unlink(pattern.c_str());
+}
+
+Fd TemporaryFile::duplicate() const
+{
+    Fd copy(fcntl(m_fd.get(), F_DUPFD_CLOEXEC, 0));
+    if (!copy.valid()) {
+        die(std::string("cannot duplicate a descriptor: ") + std::strerror(errno));
+    }
+    return copy;
+}
+
+void TemporaryFile::copy_to(int target) const
+{
+    char buffer[65536];
+    off_t offset = 0;
+    for (;;) {
+        ssize_t got = pread(m_fd.get(), buffer, sizeof buffer, offset);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got <= 0) {
+            return;
+        }
+        write_all(target, std::string_view(buffer, static_cast<std::size_t>(got)));
+        offset += got;
+    }
+}
+
+}  // namespace gvf::commands

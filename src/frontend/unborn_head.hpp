@@ -1,0 +1,17 @@
+#pragma once
+// The base of a repository's very first commit.
+//
+// On a branch that has no commit yet, "HEAD" names nothing, so a run with the default base
+// would fail before it starts. Only when the base is the default "HEAD" and HEAD is unborn does
+// the run diff against the empty tree instead (its id asked from Git, so that repositories of
+// any hash function work); a base the user named still has to exist.
+
+#include <optional>
+#include <string>
+
+namespace gvf::frontend {
+
+// The empty tree's id when `default_commit` is "HEAD" and HEAD is an unborn branch, else nothing.
+std::optional<std::string> unborn_head_base(const std::string& default_commit);
+
+}  // namespace gvf::frontend
