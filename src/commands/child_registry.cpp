@@ -1,7 +1,5 @@
 #include "commands/child_registry.hpp"
 
-#include "commands/fatal.hpp"
-
 #include <array>
 #include <atomic>
 #include <csignal>
@@ -89,13 +87,14 @@ void unblock_interrupts()
 
 void record_child(pid_t pid)
 {
+    // With every slot taken the child is not recorded: it is still reaped by its owner, only an
+    // interrupt would not end it.
     for (auto& slot : g_children) {
         if (slot.load() == 0) {
             slot.store(pid);
             return;
         }
     }
-    die("too many child processes at once");
 }
 
 void forget_child(pid_t pid)

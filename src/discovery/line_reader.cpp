@@ -12,8 +12,7 @@ constexpr std::size_t k_block_size = 65536;
 
 bool LineReader::keeps_whole_line() const
 {
-    return m_line.compare(0, 4, "+++ ") == 0 || m_line.compare(0, 2, "@@") == 0 ||
-           (m_line.size() < 4 && (m_line.empty() || m_line[0] == '+' || m_line[0] == '@'));
+    return m_line.compare(0, 4, "+++ ") == 0 || m_line.compare(0, 2, "@@") == 0;
 }
 
 bool LineReader::fill()
