@@ -1,6 +1,11 @@
 #include "discovery/diff_parser.hpp"
 
+#include "commands/fd.hpp"
+#include "discovery/compute_diff.hpp"
+
 #include <gtest/gtest.h>
+
+#include <thread>
 
 namespace gvf::discovery {
 namespace {
@@ -30,11 +35,33 @@ TEST(ExtractLines, TableOfDiffs)
         {"added line that looks like a header", "+++ b/a.c\n@@ -1,0 +2,2 @@\n+++ x/y.c\n+z\n@@ -8 +9 @@\n-a\n+b\n",
          {{"a.c", {{2, 2}, {9, 1}}}}},
         {"CRLF diff", "+++ b/a.c\r\n@@ -1 +1,2 @@\r\n-a\r\n+b\r\n+c\r\n", {{"a.c", {{1, 2}}}}},
+        {"prefix before the first slash dropped whatever it is", "+++ w/src/a.c\n@@ -1 +1 @@\n-a\n+b\n",
+         {{"src/a.c", {{1, 1}}}}},
+        {"quoted path with a TAB escape", "+++ \"b/tab\\there.c\"\n@@ -1 +1 @@\n-a\n+b\n",
+         {{"tab\there.c", {{1, 1}}}}},
+        {"deletions at the very top give no entry",
+         "+++ b/top.c\n@@ -1,2 +0,0 @@\n-a\n-b\n+++ b/next.c\n@@ -4,0 +5 @@\n+c\n", {{"next.c", {{5, 1}}}}},
     };
     for (const DiffCase& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(parse_diff_text(c.diff).entries(), c.expected);
     }
+}
+
+TEST(ExtractLines, ReadsTheDiffFromAPipe)
+{
+    const std::string long_added_line = "+" + std::string(300000, 'x') + "\n";
+    const std::string diff = "diff --git a/a.c b/a.c\n--- a/a.c\n+++ b/a.c\n@@ -2,0 +3,2 @@\n" + long_added_line +
+                             "+++ not/a/header.c\n+++ b/b.c\n@@ -7 +7 @@\n-old\n+new\n";
+    commands::Pipe pipe = commands::make_pipe();
+    std::thread writer([&diff, fd = std::move(pipe.write)]() mutable {
+        commands::write_all(fd.get(), diff);
+        fd.close();
+    });
+    ChangedLines changed = extract_lines(pipe.read);
+    writer.join();
+    const std::vector<FileRanges> expected = {{"a.c", {{3, 2}}}, {"b.c", {{7, 1}}}};
+    EXPECT_EQ(changed.entries(), expected);
 }
 
 }  // namespace

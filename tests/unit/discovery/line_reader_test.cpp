@@ -1,0 +1,85 @@
+#include "discovery/line_reader.hpp"
+
+#include "commands/fd.hpp"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+namespace gvf::discovery {
+namespace {
+
+// Writes `pieces` into a pipe from another thread, pausing between them so that the reader
+// sees them in separate reads, and returns every line the reader gives.
+std::vector<std::string> read_lines(const std::vector<std::string>& pieces, bool pause = true)
+{
+    commands::Pipe pipe = commands::make_pipe();
+    std::thread writer([&pieces, pause, fd = std::move(pipe.write)]() mutable {
+        for (const std::string& piece : pieces) {
+            commands::write_all(fd.get(), piece);
+            if (pause) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+        }
+        fd.close();
+    });
+    std::vector<std::string> lines;
+    LineReader reader(pipe.read.get());
+    while (std::optional<std::string_view> line = reader.next_line()) {
+        lines.emplace_back(*line);
+    }
+    EXPECT_EQ(reader.next_line(), std::nullopt);
+    writer.join();
+    return lines;
+}
+
+TEST(LineReader, LinesSplitAcrossReadsComeBackWhole)
+{
+    const std::vector<std::string> pieces = {"+", "++ b/a", ".c\n@@ -1 +1,2 @@\n-x\n+", "y\r\n", "\n", "+z"};
+    const std::vector<std::string> expected = {"+++ b/a.c\n", "@@ -1 +1,2 @@\n", "-x\n", "+y\r\n", "\n", "+z"};
+    EXPECT_EQ(read_lines(pieces), expected);
+}
+
+TEST(LineReader, EmptyInputGivesNoLine)
+{
+    EXPECT_TRUE(read_lines({}).empty());
+}
+
+TEST(LineReader, LongOrdinaryLineIsCutButKeepsItsTerminator)
+{
+    const std::string long_line = "+" + std::string(300000, 'x') + "\n";
+    std::vector<std::string> lines =
+        read_lines({"@@ -1 +1 @@\n", long_line.substr(0, 100000), long_line.substr(100000), "-after\n"});
+    ASSERT_EQ(lines.size(), 3U);
+    const std::string& cut = lines[1];
+    ASSERT_GE(cut.size(), 5U);
+    EXPECT_LE(cut.size(), LineReader::k_kept_prefix + 1);
+    EXPECT_EQ(cut.back(), '\n');
+    EXPECT_EQ(cut.substr(0, cut.size() - 1), long_line.substr(0, cut.size() - 1));
+    EXPECT_EQ(lines[2], "-after\n");
+}
+
+TEST(LineReader, LongHeaderLinesAreKeptWhole)
+{
+    const std::string file_header = "+++ b/" + std::string(200000, 'd') + ".c\t\n";
+    const std::string hunk_header = "@@ -1 +1 @@" + std::string(100000, ' ') + "\n";
+    std::vector<std::string> lines = read_lines({file_header, hunk_header, "+x"}, false);
+    const std::vector<std::string> expected = {file_header, hunk_header, "+x"};
+    EXPECT_EQ(lines, expected);
+}
+
+TEST(LineReader, ManyLinesAcrossBlockBoundaries)
+{
+    std::string text;
+    std::vector<std::string> expected;
+    for (int i = 0; i < 40000; ++i) {
+        std::string line = (i % 3 == 0 ? "+++ b/f" : "+line ") + std::to_string(i) + "\n";
+        expected.push_back(line);
+        text += line;
+    }
+    EXPECT_EQ(read_lines({text}, false), expected);
+}
+
+}  // namespace
+}  // namespace gvf::discovery

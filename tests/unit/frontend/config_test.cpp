@@ -1,0 +1,125 @@
+#include "frontend/config.hpp"
+
+#include "commands/fatal.hpp"
+#include "frontend/help.hpp"
+#include "frontend/option_table.hpp"
+#include "frontend/parse_options.hpp"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+namespace gvf::frontend {
+namespace {
+
+using namespace std::string_literals;
+
+TEST(ParseGitConfig, TableOfListings)
+{
+    struct Case {
+        const char* name;
+        std::string listing;
+        ConfigMap expected;
+    };
+    const std::vector<Case> cases = {
+        {"empty listing", "", {}},
+        {"key and value", "varnformat.style\nfile\0"s, {{"varnformat.style", "file"}}},
+        {"bare key is true", "core.bare\0"s, {{"core.bare", "true"}}},
+        {"empty value stays empty", "a.b\n\0"s, {{"a.b", ""}}},
+        {"last listed value wins", "a.b\nuser\0c.d\nx\0a.b\nrepo\0"s, {{"a.b", "repo"}, {"c.d", "x"}}},
+        {"bare key after a value replaces it", "a.b\nno\0a.b\0"s, {{"a.b", "true"}}},
+        {"value keeps further newlines", "a.b\nline 1\nline 2\n\0"s, {{"a.b", "line 1\nline 2\n"}}},
+        {"value keeps an equals sign", "alias.x\n!f() { a=b; }\0"s, {{"alias.x", "!f() { a=b; }"}}},
+        {"empty pieces skipped", "\0\0a.b\nv\0\0\0"s, {{"a.b", "v"}}},
+        {"last piece without NUL", "a.b\nv\0c.d\nw"s, {{"a.b", "v"}, {"c.d", "w"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(parse_git_config(c.listing), c.expected);
+    }
+}
+
+// The defaults as the parser sees them when no option word overrides them.
+Options defaults_from(const ConfigMap& config)
+{
+    std::ostringstream out;
+    std::ostringstream err;
+    Options options = parse_options({}, config, out, err);
+    EXPECT_EQ(out.str(), "");
+    EXPECT_EQ(err.str(), "");
+    return options;
+}
+
+const char* const k_default_extension_text =
+    "c,h,m,mm,cc,cp,cpp,c++,cxx,hh,hpp,hxx,inc,ccm,cppm,cxxm,c++m,cu,cuh,cl,proto,protodevel,java,js,mjs,cjs,"
+    "ts,cs,json,ipynb,sv,svh,v,vh,td,txtpb,textpb,pb.txt,textproto,asciipb";
+
+TEST(DefaultOptions, BuiltInWithoutConfiguration)
+{
+    Options options = defaults_from({{"core.bare", "false"}, {"user.name", "x"}});
+    EXPECT_EQ(options.binary, "varn-format");
+    EXPECT_EQ(options.commit, "HEAD");
+    EXPECT_EQ(options.extensions, k_default_extension_text);
+    EXPECT_EQ(options.style, std::nullopt);
+    EXPECT_FALSE(options.diff || options.diffstat || options.force || options.patch || options.staged ||
+                 options.diff_from_common_commit);
+    EXPECT_EQ(options.verbose, 0);
+    EXPECT_EQ(options.quiet, 0);
+    EXPECT_TRUE(options.args.empty());
+    EXPECT_EQ(k_default_extensions.size(), 40U);
+}
+
+TEST(DefaultOptions, FromConfiguration)
+{
+    Options options = defaults_from({{"varnformat.binary", "/opt/fmt"},
+                                     {"varnformat.commit", "main"},
+                                     {"varnformat.extensions", "c,h"},
+                                     {"varnformat.style", "file"}});
+    EXPECT_EQ(options.binary, "/opt/fmt");
+    EXPECT_EQ(options.commit, "main");
+    EXPECT_EQ(options.extensions, "c,h");
+    EXPECT_EQ(options.style, "file");
+}
+
+TEST(DefaultOptions, KeysAreLookedUpInLowerCaseOnly)
+{
+    // Git lists section and key in lower case; a mixed-case key cannot come from it.
+    EXPECT_EQ(defaults_from({{"varnFormat.style", "file"}}).style, std::nullopt);
+    EXPECT_EQ(defaults_from({{"varnformat.style", ""}}).style, "");
+}
+
+TEST(DefaultOptions, OptionWordOverridesConfiguration)
+{
+    std::ostringstream out;
+    std::ostringstream err;
+    Options options = parse_options({"--style=google", "--binary", "fmt"},
+                                    {{"varnformat.style", "file"}, {"varnformat.binary", "/opt/fmt"}}, out, err);
+    EXPECT_EQ(options.style, "google");
+    EXPECT_EQ(options.binary, "fmt");
+}
+
+TEST(DefaultOptions, JobsFromConfiguration)
+{
+    EXPECT_EQ(defaults_from({}).jobs, 1);
+    EXPECT_EQ(defaults_from({{"varnformat.jobs", "3"}}).jobs, 3);
+
+    for (const char* bad : {"0", "-2", " 3", "many", ""}) {
+        SCOPED_TRACE(bad);
+        std::ostringstream out;
+        std::ostringstream err;
+        int status = -1;
+        try {
+            parse_options({}, {{"varnformat.jobs", bad}}, out, err);
+        } catch (const commands::FatalStop& stop) {
+            status = stop.status;
+        }
+        EXPECT_EQ(status, 2);
+        EXPECT_EQ(out.str(), "");
+        EXPECT_EQ(err.str().rfind("usage: " + std::string(k_usage) + "\ngit-varn-format: error: ", 0), 0U)
+            << err.str();
+        EXPECT_NE(err.str().find("varnFormat.jobs"), std::string::npos) << err.str();
+    }
+}
+
+}  // namespace
+}  // namespace gvf::frontend
