@@ -1,0 +1,58 @@
+#include "support/temp_repo.hpp"
+
+#include <gtest/gtest.h>
+
+namespace gvf::testing {
+namespace {
+
+// Forty files at 40 ms each: the formatting takes well over the second after which progress shows.
+class Progress : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        for (int i = 0; i < 40; ++i) {
+            repo.write("f" + std::to_string(i) + ".c", "int a;\n");
+        }
+        repo.commit_all();
+        for (int i = 0; i < 40; ++i) {
+            repo.write("f" + std::to_string(i) + ".c", "int a;  \n");
+        }
+    }
+
+    ToolRun slow_run(std::vector<std::string> args)
+    {
+        ToolRun run;
+        run.args = std::move(args);
+        run.env["VARN_FORMAT_DELAY_MS"] = "40";
+        return run;
+    }
+
+    TempRepo repo;
+};
+
+TEST_F(Progress, IsNeverShownWhenStandardErrorIsNoTerminal)
+{
+    ChildResult result = repo.run_tool_with(slow_run({"--style=slow", "--diffstat"}));
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "");
+}
+
+TEST_F(Progress, CountsFilesOnATerminalUnlessQuiet)
+{
+    // `script` gives the tool a terminal for all its streams.
+    for (const char* verbosity : {"", "-q"}) {
+        SCOPED_TRACE(verbosity);
+        ToolRun run = slow_run({});
+        ChildRequest request;
+        request.words = {"script", "-qec", std::string("git varn-format --style=slow --diffstat ") + verbosity,
+                         "/dev/null"};
+        request.directory = repo.path();
+        request.environment = repo.environment(run);
+        ChildResult result = run_child(request);
+        bool shown = result.out.find("\rFormatting files: 100% (40/40), done.") != std::string::npos;
+        EXPECT_EQ(shown, std::string(verbosity).empty()) << result.out;
+    }
+}
+
+}  // namespace
+}  // namespace gvf::testing
