@@ -48,20 +48,20 @@ public:
 
 // Prepares one standard stream; returns the descriptor the child gets, or -1 to inherit.
 // `keep` receives the tool's end of a new pipe; `child_end` owns the child's end until started.
-int prepare_stream(StreamSpec& spec, bool is_input, Fd& keep, Fd& child_end)
+int prepare_stream(StreamSpec& stream, bool is_input, Fd& keep, Fd& child_end)
 {
-    switch (spec.kind()) {
+    switch (stream.kind()) {
     case StreamSpec::Kind::inherit:
         return -1;
     case StreamSpec::Kind::descriptor:
-        child_end = std::move(spec.fd());
+        child_end = std::move(stream.fd());
         return child_end.get();
     case StreamSpec::Kind::pipe:
     case StreamSpec::Kind::empty_input: {
         Pipe pipe = make_pipe();
         if (is_input) {
             child_end = std::move(pipe.read);
-            if (spec.kind() == StreamSpec::Kind::pipe) {
+            if (stream.kind() == StreamSpec::Kind::pipe) {
                 keep = std::move(pipe.write);
             }
         } else {

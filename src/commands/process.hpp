@@ -35,9 +35,9 @@ public:
     static StreamSpec empty_input() { return StreamSpec(Kind::empty_input); }
     static StreamSpec descriptor(Fd fd)
     {
-        StreamSpec spec(Kind::descriptor);
-        spec.m_fd = std::move(fd);
-        return spec;
+        StreamSpec stream(Kind::descriptor);
+        stream.m_fd = std::move(fd);
+        return stream;
     }
 
     Kind kind() const { return m_kind; }
