@@ -1,0 +1,367 @@
+// Change discovery end to end: which files and line ranges reach the formatter, the selection
+// report, and the runs that end before any formatting.
+
+#include "support/temp_repo.hpp"
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <gtest/gtest.h>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace gvf::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string k_ignoring_header =
+    "Ignoring the following files (wrong extension, symlink, or ignored by varn-format):";
+const std::string k_running_header = "Running varn-format on the following files:";
+
+std::vector<std::string> lines_of(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+TEST(Discovery, SymlinksIgnoredFilesAndWrongExtensionsAreReportedBeforeTheKeptFiles)
+{
+    TempRepo repo;
+    repo.write(".varn-format-ignore", "gen/*\n*.inc\n");
+    repo.write("b.c", "int b;\n");
+    repo.write("a.c", "int a;\n");
+    repo.write("gen/x.c", "int x;\n");
+    repo.write("z.inc", "int z;\n");
+    repo.write("readme.txt", "text\n");
+    repo.commit_all();
+    repo.write("b.c", "int b;\nint b2; \n");
+    repo.write("a.c", "\tint a;\n");
+    repo.write("gen/x.c", "int x; \n");
+    repo.write("z.inc", "int z; \n");
+    repo.write("readme.txt", "text \n");
+    fs::create_symlink("a.c", repo.path("link.c"));
+    repo.git({"add", "-A"});
+
+    ChildResult result = repo.run_tool({"-v", "--diff"});
+
+    EXPECT_EQ(result.status, 1) << result.err;
+    EXPECT_EQ(result.err, "");
+    std::vector<std::string> lines = lines_of(result.out);
+    ASSERT_GE(lines.size(), 9u) << result.out;
+    EXPECT_EQ(lines[0], k_ignoring_header);
+    std::set<std::string> ignored(lines.begin() + 1, lines.begin() + 5);
+    EXPECT_EQ(ignored, (std::set<std::string>{"    gen/x.c", "    link.c", "    readme.txt", "    z.inc"}));
+    EXPECT_EQ(lines[5], k_running_header);
+    EXPECT_EQ(lines[6], "    a.c");
+    EXPECT_EQ(lines[7], "    b.c");
+    EXPECT_EQ(lines[8].rfind("old tree: ", 0), 0u) << result.out;
+    // The ignore-list call gets the names left after the extension and symbolic-link filters.
+    EXPECT_EQ(repo.formatter_log(), "-list-ignored a.c b.c gen/x.c z.inc\n--lines=1:1 a.c\n--lines=2:2 b.c\n");
+}
+
+TEST(Discovery, NothingLeftToFormatEndsTheRunWithStatusZero)
+{
+    struct Case {
+        std::string name;
+        std::function<void(TempRepo&)> change;
+        std::vector<std::string> args;
+        std::string out;
+        std::string log;
+    };
+    const std::vector<Case> cases = {
+        {"no change at all", [](TempRepo&) {}, {}, "no modified files to format\n", "-list-ignored\n"},
+        {"no change at all, quiet", [](TempRepo&) {}, {"-q"}, "", "-list-ignored\n"},
+        {"wrong extension only", [](TempRepo& repo) { repo.write("readme.txt", "text \n"); }, {},
+         "no modified files to format\n", "-list-ignored\n"},
+        {"wrong extension only, verbose", [](TempRepo& repo) { repo.write("readme.txt", "text \n"); }, {"-v"},
+         k_ignoring_header + "\n    readme.txt\nno modified files to format\n", "-list-ignored\n"},
+        {"ignored by the formatter only",
+         [](TempRepo& repo) {
+             repo.write(".varn-format-ignore", "a.*\n");
+             repo.write("a.c", "int a; \n");
+         },
+         {}, "no modified files to format\n", "-list-ignored a.c\n"},
+        {"ignored by the formatter only, quiet",
+         [](TempRepo& repo) {
+             repo.write(".varn-format-ignore", "a.*\n");
+             repo.write("a.c", "int a; \n");
+         },
+         {"-q"}, "", "-list-ignored a.c\n"},
+        {"symbolic link only",
+         [](TempRepo& repo) {
+             fs::create_symlink("a.c", repo.path("link.c"));
+             repo.git({"add", "link.c"});
+         },
+         {"-qq"}, "", "-list-ignored\n"},
+        {"deleted file only", [](TempRepo& repo) { fs::remove(repo.path("a.c")); }, {},
+         "no modified files to format\n", "-list-ignored\n"},
+        {"lines removed at the very top only", [](TempRepo& repo) { repo.write("b.c", "int b2;\n"); }, {},
+         "no modified files to format\n", "-list-ignored\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempRepo repo;
+        repo.write("a.c", "int a;\n");
+        repo.write("b.c", "int b;\nint b2;\n");
+        repo.write("readme.txt", "text\n");
+        repo.commit_all();
+        c.change(repo);
+        std::string index_before = repo.index_bytes();
+
+        ChildResult result = repo.run_tool(c.args);
+
+        EXPECT_EQ(result.status, 0);
+        EXPECT_EQ(result.err, "");
+        EXPECT_EQ(result.out, c.out);
+        EXPECT_EQ(repo.formatter_log(), c.log);
+        EXPECT_EQ(repo.index_bytes(), index_before);
+        EXPECT_FALSE(repo.exists(".git/varn-format-index"));
+    }
+}
+
+TEST(Discovery, MissingFormatterStopsTheRun)
+{
+    struct Case {
+        std::string name;
+        bool with_formatter;
+        bool changed;
+        std::vector<std::string> args;
+        std::string err;  // "TOP" stands for the top level's absolute path
+    };
+    const std::vector<Case> cases = {
+        {"not on the search path", false, true, {}, "error: cannot find executable \"varn-format\"\n"},
+        {"not on the search path, nothing changed", false, false, {},
+         "error: cannot find executable \"varn-format\"\n"},
+        {"absolute path that does not exist", true, true, {"--binary=/nonexistent/fmt"},
+         "error: cannot find executable \"/nonexistent/fmt\"\n"},
+        {"relative path that does not exist", true, true, {"--binary=missing/./fmt"},
+         "error: cannot find executable \"TOP/missing/fmt\"\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempRepo repo;
+        repo.write("a.c", "int a;\n");
+        repo.commit_all();
+        if (c.changed) {
+            repo.write("a.c", "int a; \n");
+        }
+        ToolRun run;
+        run.args = c.args;
+        run.with_formatter = c.with_formatter;
+
+        ChildResult result = repo.run_tool_with(run);
+
+        std::string err = c.err;
+        if (std::size_t top = err.find("TOP"); top != std::string::npos) {
+            err.replace(top, 3, fs::canonical(repo.path()).string());
+        }
+        EXPECT_EQ(result.status, 2);
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.err, err);
+        EXPECT_EQ(repo.read("a.c"), c.changed ? "int a; \n" : "int a;\n");
+    }
+}
+
+TEST(Discovery, BaseThatNamesNothingShowsOnlyGitsMessage)
+{
+    struct Case {
+        std::string name;
+        bool with_commit;
+        std::string configured_commit;  // varnFormat.commit, empty for none
+        std::vector<std::string> args;
+        std::string base;  // the base Git is asked to diff against
+    };
+    const std::vector<Case> cases = {
+        {"commit option names nothing", true, "", {"--commit=nosuch"}, "nosuch"},
+        {"configured commit names nothing", true, "nosuch", {}, "nosuch"},
+        {"commit option names nothing on an unborn branch", false, "", {"--commit=nosuch"}, "nosuch"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempRepo repo;
+        if (c.with_commit) {
+            repo.write("a.c", "int a;\n");
+            repo.commit_all();
+            repo.write("a.c", "int a; \n");
+        }
+        if (!c.configured_commit.empty()) {
+            repo.git({"config", "varnFormat.commit", c.configured_commit});
+        }
+
+        ChildResult result = repo.run_tool(c.args);
+
+        ChildResult git = repo.git({"diff-index", "-p", "-U0", c.base, "--"}, false);
+        ASSERT_NE(git.status, 0);
+        EXPECT_EQ(result.status, 2);
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.err, git.err);
+        EXPECT_EQ(result.err.find("error:"), std::string::npos) << result.err;
+        EXPECT_EQ(result.err.find("returned"), std::string::npos) << result.err;
+        EXPECT_EQ(repo.formatter_log(), "");
+    }
+}
+
+TEST(Discovery, FileNamesThatGitQuotesAreFormatted)
+{
+    const std::vector<std::string> names = {
+        "caf\xc3\xa9.c", "say \"hi\".c", "my file.c", "tab\there.c", "back\\slash.c", "dir \xc3\xa9/na\xc3\xafve.c",
+    };
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        TempRepo repo;
+        repo.write(name, "int a;\n");
+        repo.commit_all();
+        repo.write(name, "int a;\n\tint b; \n");
+        repo.git({"add", "-A"});
+
+        ChildResult result = repo.run_tool({});
+
+        EXPECT_EQ(result.status, 1) << result.err;
+        EXPECT_EQ(result.err, "");
+        EXPECT_EQ(result.out, "changed files:\n    " + name + "\n");
+        EXPECT_EQ(repo.read(name), "int a;\n    int b;\n");
+        EXPECT_EQ(repo.formatter_log(), "-list-ignored " + name + "\n--lines=2:2 " + name + "\n");
+    }
+}
+
+TEST(Discovery, ExtensionComesFromTheLastPathComponent)
+{
+    struct Case {
+        std::vector<std::string> args;
+        std::vector<std::string> formatted;  // in Git's order
+    };
+    const std::vector<Case> cases = {
+        {{}, {"a.pb.txt", "up.d/b.C"}},
+        {{"--extensions=c,"}, {"lib.d/Makefile", "up.d/b.C"}},
+        {{"--extensions=,c"}, {"lib.d/Makefile", "up.d/b.C"}},
+        {{"--extensions=txt"}, {"a.pb.txt", "a.txt"}},
+        {{"--extensions=PB.TXT"}, {"a.pb.txt"}},
+        {{"--extensions=d"}, {}},
+    };
+    const std::vector<std::string> all = {"a.pb.txt", "a.txt", "lib.d/Makefile", "up.d/b.C"};
+    for (const Case& c : cases) {
+        std::string joined;
+        for (const std::string& arg : c.args) {
+            joined += arg + " ";
+        }
+        SCOPED_TRACE(joined);
+        TempRepo repo;
+        for (const std::string& name : all) {
+            repo.write(name, "one\n");
+        }
+        repo.commit_all();
+        for (const std::string& name : all) {
+            repo.write(name, "one\n\ttwo \n");
+        }
+        repo.git({"add", "-A"});
+
+        ChildResult result = repo.run_tool(c.args);
+
+        std::string expected_out = c.formatted.empty() ? "no modified files to format\n" : "changed files:\n";
+        for (const std::string& name : c.formatted) {
+            expected_out += "    " + name + "\n";
+        }
+        EXPECT_EQ(result.status, c.formatted.empty() ? 0 : 1) << result.err;
+        EXPECT_EQ(result.err, "");
+        EXPECT_EQ(result.out, expected_out);
+        for (const std::string& name : all) {
+            bool formatted = std::find(c.formatted.begin(), c.formatted.end(), name) != c.formatted.end();
+            EXPECT_EQ(repo.read(name), formatted ? "one\n    two\n" : "one\n\ttwo \n") << name;
+        }
+    }
+}
+
+TEST(Discovery, PathFromASubdirectoryRestrictsTheChangeAndTheFormatterRunsAtTheTop)
+{
+    struct Case {
+        std::vector<std::string> args;
+        std::string file;  // relative to the top level
+    };
+    const std::vector<Case> cases = {
+        {{"s.c"}, "sub/s.c"},
+        {{"--", "s.c"}, "sub/s.c"},
+        {{"HEAD", "--", "./s.c"}, "sub/s.c"},
+        {{"../top.c"}, "top.c"},
+        {{"deeper/d.c"}, "sub/deeper/d.c"},
+    };
+    const std::vector<std::string> all = {"sub/deeper/d.c", "sub/s.c", "sub/t.c", "top.c"};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        TempRepo repo;
+        for (const std::string& name : all) {
+            repo.write(name, "int a;\n");
+        }
+        repo.commit_all();
+        for (const std::string& name : all) {
+            repo.write(name, "int a;\n\tint b; \n");
+        }
+        repo.git({"add", "-A"});
+        ToolRun run;
+        run.args = c.args;
+        run.subdirectory = "sub";
+
+        ChildResult result = repo.run_tool_with(run);
+
+        EXPECT_EQ(result.status, 1) << result.err;
+        EXPECT_EQ(result.err, "");
+        EXPECT_EQ(result.out, "changed files:\n    " + c.file + "\n");
+        // The formatter reads the file by this top-level-relative name.
+        EXPECT_EQ(repo.formatter_log(), "-list-ignored " + c.file + "\n--lines=2:2 " + c.file + "\n");
+        for (const std::string& name : all) {
+            EXPECT_EQ(repo.read(name), name == c.file ? "int a;\n    int b;\n" : "int a;\n\tint b; \n") << name;
+        }
+    }
+}
+
+TEST(Discovery, IgnoreFileOfTheTopLevelAppliesWhenRunFromASubdirectory)
+{
+    TempRepo repo;
+    repo.write(".varn-format-ignore", "sub/t.c\n");
+    repo.write("sub/s.c", "int s;\n");
+    repo.write("sub/t.c", "int t;\n");
+    repo.commit_all();
+    repo.write("sub/s.c", "int s; \n");
+    repo.write("sub/t.c", "int t; \n");
+    ToolRun run;
+    run.args = {"-v", "--diff"};
+    run.subdirectory = "sub";
+
+    ChildResult result = repo.run_tool_with(run);
+
+    EXPECT_EQ(result.status, 1) << result.err;
+    EXPECT_EQ(result.out.rfind(k_ignoring_header + "\n    sub/t.c\n" + k_running_header + "\n    sub/s.c\n", 0), 0u)
+        << result.out;
+    EXPECT_EQ(repo.formatter_log(), "-list-ignored sub/s.c sub/t.c\n--lines=1:1 sub/s.c\n");
+}
+
+// An added line "++ fake/name.c" appears in the diff as "+++ fake/name.c", which looks like a
+// file header; the ranges after it still belong to a.c.
+TEST(Discovery, AddedLineThatLooksLikeAFileHeaderKeepsTheFileAndRanges)
+{
+    TempRepo repo;
+    repo.write("a.c", "int a;\nint b;\nint c;\nint d;\n");
+    repo.write("b.c", "int x;\n");
+    repo.commit_all();
+    repo.write("a.c", "int a;\n++ fake/name.c \n\tint b;\nint c;\n\tint d; \n");
+    repo.write("b.c", "\tint x;\n");
+    repo.git({"add", "-A"});
+
+    ChildResult result = repo.run_tool({"-v"});
+
+    EXPECT_EQ(result.status, 1) << result.err;
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(repo.formatter_log(), "-list-ignored a.c b.c\n--lines=2:3 --lines=5:5 a.c\n--lines=1:1 b.c\n");
+    EXPECT_EQ(repo.read("a.c"), "int a;\n++ fake/name.c\n    int b;\nint c;\n    int d;\n");
+    EXPECT_EQ(repo.read("b.c"), "    int x;\n");
+    EXPECT_EQ(result.out.rfind(k_running_header + "\n    a.c\n    b.c\nold tree: ", 0), 0u) << result.out;
+}
+
+}  // namespace
+}  // namespace gvf::testing
