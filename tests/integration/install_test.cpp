@@ -1,0 +1,102 @@
+// `cmake --install` into a prefix, and Git finding the installed tool and its manual page there.
+
+#include "support/installed_prefix.hpp"
+#include "support/temp_repo.hpp"
+
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <iterator>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace gvf::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string file_bytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Git and man as a user runs them after installing to `prefix`: the installed tool first on
+// PATH (not the build's), the prefix's manual pages on MANPATH, and no pager.
+ToolRun installed_run(const InstalledPrefix& prefix, std::vector<std::string> args)
+{
+    ToolRun run;
+    run.args = std::move(args);
+    run.env["PATH"] = prefix.path() + "/bin:/usr/local/bin:/usr/bin:/bin";
+    run.env["MANPATH"] = prefix.path() + "/share/man";
+    run.env["MANPAGER"] = "cat";
+    run.env["MANWIDTH"] = "100";
+    return run;
+}
+
+ChildResult run_git(TempRepo& repo, const ToolRun& run)
+{
+    ChildRequest request;
+    request.words = {"git"};
+    request.words.insert(request.words.end(), run.args.begin(), run.args.end());
+    request.directory = repo.path();
+    request.environment = repo.environment(run);
+    return run_child(request);
+}
+
+TEST(Install, InstallsTheToolItsManualPageAndCompletionAndNothingElse)
+{
+    InstalledPrefix prefix;
+    ASSERT_TRUE(prefix.installed()) << prefix.install_output();
+
+    std::set<std::string> files;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(prefix.path())) {
+        if (!entry.is_directory()) {
+            files.insert(fs::relative(entry.path(), prefix.path()).string());
+        }
+    }
+    // The stand-in formatter is a test program: it must never land beside the tool.
+    EXPECT_EQ(files, (std::set<std::string>{"bin/git-varn-format", "share/man/man1/git-varn-format.1",
+                                            "share/bash-completion/completions/git-varn-format"}));
+
+    fs::perms tool_perms = fs::status(prefix.path() + "/bin/git-varn-format").permissions();
+    EXPECT_NE(tool_perms & fs::perms::owner_exec, fs::perms::none);
+    EXPECT_EQ(file_bytes(prefix.path() + "/share/man/man1/git-varn-format.1"),
+              file_bytes(TempRepo::source_dir() + "/doc/git-varn-format.1"));
+    EXPECT_EQ(file_bytes(prefix.path() + "/share/bash-completion/completions/git-varn-format"),
+              file_bytes(TempRepo::source_dir() + "/contrib/completion/git-varn-format.bash"));
+}
+
+TEST(Install, GitRunsTheInstalledToolAndOpensItsManualPage)
+{
+    InstalledPrefix prefix;
+    ASSERT_TRUE(prefix.installed()) << prefix.install_output();
+    TempRepo repo;
+
+    ChildResult help = run_git(repo, installed_run(prefix, {"varn-format", "-h"}));
+    EXPECT_EQ(help.status, 0) << help.err;
+    EXPECT_EQ(help.out.rfind("usage: git varn-format [OPTIONS] [<commit>] [<commit>|--staged] [--] [<file>...]\n", 0),
+              0U)
+        << help.out;
+
+    // Git answers --help itself with `git help`, which opens the manual page; -m asks for man.
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+             {"help", "-m", "varn-format"}, {"help", "varn-format"}, {"varn-format", "--help"}}) {
+        std::string words = "git";
+        for (const std::string& arg : args) {
+            words += " " + arg;
+        }
+        SCOPED_TRACE(words);
+        ChildResult page = run_git(repo, installed_run(prefix, args));
+        EXPECT_EQ(page.status, 0) << page.err;
+        EXPECT_NE(page.out.find("GIT-VARN-FORMAT(1)"), std::string::npos) << page.out;
+        EXPECT_NE(page.out.find("git-varn-format - run varn-format on the lines that a change touched"),
+                  std::string::npos)
+            << page.out;
+        EXPECT_NE(page.out.find("EXIT STATUS"), std::string::npos);
+    }
+}
+
+}  // namespace
+}  // namespace gvf::testing
