@@ -36,6 +36,19 @@ std::vector<Command> argument_batches(const Command& base, const std::vector<std
     return batches;
 }
 
+std::vector<std::string> run_in_batches(const Command& base, const std::vector<std::string>& words,
+                                        const RunOptions& options, bool run_without_words)
+{
+    std::vector<std::string> outputs;
+    if (words.empty() && !run_without_words) {
+        return outputs;
+    }
+    for (const Command& command : argument_batches(base, words, argument_room())) {
+        outputs.push_back(run(command, options));
+    }
+    return outputs;
+}
+
 std::size_t argument_room()
 {
     long system_limit = sysconf(_SC_ARG_MAX);

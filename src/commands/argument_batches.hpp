@@ -6,6 +6,7 @@
 // in that order. A change small enough for one call gets exactly one call.
 
 #include "commands/process.hpp"
+#include "commands/run.hpp"
 
 #include <string>
 #include <vector>
@@ -20,5 +21,10 @@ std::vector<Command> argument_batches(const Command& base, const std::vector<std
 
 // The room for one command's words here: the system's limit less the environment and a margin.
 std::size_t argument_room();
+
+// Runs `base` followed by `words` through `run`, in as few calls as fit, and returns the outputs
+// in order. Without words `base` runs once only when `run_without_words` is set.
+std::vector<std::string> run_in_batches(const Command& base, const std::vector<std::string>& words,
+                                        const RunOptions& options, bool run_without_words);
 
 }  // namespace gvf::commands

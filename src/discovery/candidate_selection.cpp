@@ -5,6 +5,7 @@
 #include "commands/git.hpp"
 #include "commands/output.hpp"
 #include "commands/run.hpp"
+#include "commands/split_text.hpp"
 #include "discovery/extensions.hpp"
 
 #include <cerrno>
@@ -51,19 +52,11 @@ void filter_ignored_files(ChangedLines& changed_lines, const std::string& binary
     std::unordered_set<std::string> ignored;
     commands::RunOptions options;
     options.missing_message = missing_formatter_message(binary);
-    for (const commands::Command& command :
-         commands::argument_batches({binary, "-list-ignored"}, words, commands::argument_room())) {
-        std::string listing = commands::run(command, options);
-        std::size_t start = 0;
-        while (!listing.empty() && start <= listing.size()) {
-            std::size_t newline = listing.find('\n', start);
-            std::string name = listing.substr(start, newline - start);
+    for (const std::string& listing : commands::run_in_batches({binary, "-list-ignored"}, words, options, true)) {
+        for (std::string_view listed : commands::split_text(listing, '\n')) {
+            std::string name(listed);
             auto mapped = name_of_word.find(name);
             ignored.insert(mapped == name_of_word.end() ? name : mapped->second);
-            if (newline == std::string::npos) {
-                break;
-            }
-            start = newline + 1;
         }
     }
     if (!ignored.empty()) {

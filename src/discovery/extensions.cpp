@@ -1,5 +1,7 @@
 #include "discovery/extensions.hpp"
 
+#include "commands/split_text.hpp"
+
 #include <algorithm>
 
 namespace gvf::discovery {
@@ -26,17 +28,15 @@ bool ends_with(std::string_view text, std::string_view suffix)
 
 std::vector<std::string> allowed_extensions(std::string_view extensions_option)
 {
-    std::vector<std::string> allowed;
     std::string lowered = lower_case(extensions_option);
-    std::size_t start = 0;
-    for (;;) {
-        std::size_t comma = lowered.find(',', start);
-        allowed.push_back(lowered.substr(start, comma - start));
-        if (comma == std::string::npos) {
-            return allowed;
-        }
-        start = comma + 1;
+    if (lowered.empty()) {
+        return {""};
     }
+    std::vector<std::string> allowed;
+    for (std::string_view entry : commands::split_text(lowered, ',')) {
+        allowed.emplace_back(entry);
+    }
+    return allowed;
 }
 
 bool has_allowed_extension(std::string_view name, const std::vector<std::string>& allowed)

@@ -2,16 +2,14 @@
 
 #include "commands/git.hpp"
 #include "commands/run.hpp"
+#include "commands/split_text.hpp"
 
 namespace gvf::frontend {
 
 ConfigMap parse_git_config(std::string_view listing)
 {
     ConfigMap config;
-    while (!listing.empty()) {
-        std::size_t end = listing.find('\0');
-        std::string_view piece = listing.substr(0, end);
-        listing = end == std::string_view::npos ? std::string_view() : listing.substr(end + 1);
+    for (std::string_view piece : commands::split_text(listing, '\0')) {
         if (piece.empty()) {
             continue;
         }

@@ -6,6 +6,7 @@
 #include "commands/git.hpp"
 #include "commands/output.hpp"
 #include "commands/run.hpp"
+#include "commands/split_text.hpp"
 #include "trees/temporary_index.hpp"
 
 namespace gvf::outcome {
@@ -15,9 +16,8 @@ namespace {
 void refuse_unstaged_changes(const std::vector<std::string>& names)
 {
     std::string report;
-    for (const commands::Command& command : commands::argument_batches(
-             commands::git_command({"diff-files", "--name-status", "--"}), names, commands::argument_room())) {
-        std::string part = commands::run(command);
+    for (const std::string& part :
+         commands::run_in_batches(commands::git_command({"diff-files", "--name-status", "--"}), names, {}, false)) {
         if (!part.empty()) {
             report += (report.empty() ? "" : "\n") + part;
         }
@@ -69,18 +69,10 @@ std::vector<std::string> split_nul_names(std::string_view listing)
         listing.remove_suffix(1);
     }
     std::vector<std::string> names;
-    if (listing.empty()) {
-        return names;
+    for (std::string_view name : commands::split_text(listing, '\0')) {
+        names.emplace_back(name);
     }
-    std::size_t start = 0;
-    for (;;) {
-        std::size_t end = listing.find('\0', start);
-        names.emplace_back(listing.substr(start, end - start));
-        if (end == std::string_view::npos) {
-            return names;
-        }
-        start = end + 1;
-    }
+    return names;
 }
 
 std::vector<std::string> apply_changes(const std::string& old_tree, const std::string& new_tree, bool force,

@@ -3,6 +3,7 @@
 #include "commands/argument_batches.hpp"
 #include "commands/git.hpp"
 #include "commands/run.hpp"
+#include "commands/split_text.hpp"
 
 #include <cerrno>
 #include <cstring>
@@ -56,21 +57,15 @@ FileModes FileModes::read(const std::vector<std::string>& filenames, const std::
     modes.m_source = Source::tree;
     commands::Command base =
         commands::git_command({"--literal-pathspecs", "ls-tree", "-z", *revision, "--"});
-    for (const commands::Command& command :
-         commands::argument_batches(base, filenames, commands::argument_room())) {
-        if (command.size() != base.size()) {
-            modes.add_tree_listing(commands::run(command));
-        }
+    for (const std::string& listing : commands::run_in_batches(base, filenames, {}, false)) {
+        modes.add_tree_listing(listing);
     }
     return modes;
 }
 
 void FileModes::add_tree_listing(std::string_view listing)
 {
-    while (!listing.empty()) {
-        std::size_t end = listing.find('\0');
-        std::string_view entry = listing.substr(0, end);
-        listing = end == std::string_view::npos ? std::string_view() : listing.substr(end + 1);
+    for (std::string_view entry : commands::split_text(listing, '\0')) {
         std::size_t tab = entry.find('\t');
         if (tab != std::string_view::npos) {
             m_tree_modes.try_emplace(std::string(entry.substr(tab + 1)), entry.substr(0, tab));

@@ -3,6 +3,7 @@
 #include "commands/argument_batches.hpp"
 #include "commands/git.hpp"
 #include "commands/run.hpp"
+#include "commands/split_text.hpp"
 
 namespace gvf::trees {
 
@@ -13,27 +14,19 @@ StagedEntries StagedEntries::read(const std::vector<std::string>& filenames, con
         commands::git_command({"--literal-pathspecs", "ls-files", "--stage", "-z", "--"});
     commands::RunOptions options;
     options.env = &user_env;
-    for (const commands::Command& command :
-         commands::argument_batches(base, filenames, commands::argument_room())) {
-        if (command.size() == base.size()) {
-            continue;
-        }
-        entries.add_listing(commands::run(command, options));
+    for (const std::string& listing : commands::run_in_batches(base, filenames, options, false)) {
+        entries.add_listing(listing);
     }
     return entries;
 }
 
 void StagedEntries::add_listing(std::string_view listing)
 {
-    while (!listing.empty()) {
-        std::size_t end = listing.find('\0');
-        std::string_view record = listing.substr(0, end);
-        listing = end == std::string_view::npos ? std::string_view() : listing.substr(end + 1);
+    for (std::string_view record : commands::split_text(listing, '\0')) {
         std::size_t tab = record.find('\t');
-        if (tab == std::string_view::npos) {
-            continue;
+        if (tab != std::string_view::npos) {
+            m_records.try_emplace(std::string(record.substr(tab + 1)), record);
         }
-        m_records.try_emplace(std::string(record.substr(tab + 1)), record);
     }
 }
 
