@@ -60,7 +60,12 @@ const std::vector<OptionSpec>& option_table()
 {
     static const std::vector<OptionSpec> table = {
         text("binary", "path to varn-format", &Options::binary),
-        text("commit", "default commit to use if none is specified", &Options::commit),
+        {{"commit"}, '\0', OptionKind::value, "COMMIT", "default commit to use if none is specified",
+         [](Options& options, const std::string& value) {
+             options.commit = value;
+             options.commit_configured = true;
+             return true;
+         }},
         flag({"diff"}, '\0', "print a diff instead of applying the changes", &Options::diff),
         flag({"diffstat"}, '\0', "print a diffstat instead of applying the changes", &Options::diffstat),
         text("extensions",
@@ -108,7 +113,9 @@ Options default_options(const ConfigMap& config, std::string& invalid_key)
 {
     Options options;
     options.binary = config_value(config, "varnformat.binary").value_or("varn-format");
-    options.commit = config_value(config, "varnformat.commit").value_or("HEAD");
+    std::optional<std::string> commit = config_value(config, "varnformat.commit");
+    options.commit = commit.value_or("HEAD");
+    options.commit_configured = commit.has_value();
     options.extensions = config_value(config, "varnformat.extensions").value_or(joined_default_extensions());
     options.style = config_value(config, "varnformat.style");
     if (std::optional<std::string> jobs = config_value(config, "varnformat.jobs")) {

@@ -10,6 +10,7 @@ namespace gvf::frontend {
 struct Options {
     std::string binary;
     std::string commit;
+    bool commit_configured = false;  // `commit` set by the command line or the configuration
     bool diff = false;
     bool diffstat = false;
     std::string extensions;

@@ -48,7 +48,7 @@ int run_tool(const std::vector<std::string>& arguments)
     int verbosity = options.verbosity();
 
     CommitsAndFiles commits_and_files = interpret_args(options.args, words.dash_dash, options.commit,
-                                                       unborn_head_base(options.commit));
+                                                       unborn_head_base(options));
     check_argument_combination(commits_and_files, options);
     options.binary = absolute_binary_path(options.binary, current_directory());
 

@@ -21,9 +21,9 @@ bool git_query_succeeds(const commands::Command& command)
 
 }  // namespace
 
-std::optional<std::string> unborn_head_base(const std::string& default_commit)
+std::optional<std::string> unborn_head_base(const Options& options)
 {
-    if (default_commit != "HEAD") {
+    if (options.commit_configured) {
         return std::nullopt;
     }
     if (git_query_succeeds(commands::git_command({"rev-parse", "--quiet", "--verify", "HEAD^{commit}"}))) {

@@ -6,12 +6,15 @@
 // the run diff against the empty tree instead (its id asked from Git, so that repositories of
 // any hash function work); a base the user named still has to exist.
 
+#include "frontend/options.hpp"
+
 #include <optional>
 #include <string>
 
 namespace gvf::frontend {
 
-// The empty tree's id when `default_commit` is "HEAD" and HEAD is an unborn branch, else nothing.
-std::optional<std::string> unborn_head_base(const std::string& default_commit);
+// The empty tree's id when the default commit is the built-in "HEAD" (not set by the command line
+// or the configuration) and HEAD is an unborn branch, else nothing.
+std::optional<std::string> unborn_head_base(const Options& options);
 
 }  // namespace gvf::frontend
