@@ -12,12 +12,12 @@ commands::Command diff_command(const std::vector<std::string>& commits, const st
 {
     commands::Command command;
     if (commits.size() == 2) {
-        command = commands::git_command({"diff-tree", "-p", "-U0"});
+        command = commands::git_command({"diff-tree", "-p", "-U0", "--no-color"});
         if (diff_common_commit) {
             command.push_back("--merge-base");
         }
     } else {
-        command = commands::git_command({"diff-index", "-p", "-U0"});
+        command = commands::git_command({"diff-index", "-p", "-U0", "--no-color"});
         if (staged) {
             command.push_back("--cached");
         }

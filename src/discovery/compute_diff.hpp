@@ -3,7 +3,9 @@
 //
 // `compute_diff` starts `git diff-index -p -U0` (working tree or, with `staged`, the index
 // against the base commit) or `git diff-tree -p -U0` (two commits, optionally from their merge
-// base) with Git's messages going straight to the user. `extract_lines` reads its output line by
+// base) with Git's messages going straight to the user. Colour is turned off: Git colours even
+// these diffs when it believes a pager is in use (`git -p`, `pager.varn-format`), and the escape
+// codes would hide every file header. `extract_lines` reads its output line by
 // line and keeps only the changed ranges, never the diff text. A failing diff ends the run with
 // status 2 and Git's message alone.
 
