@@ -6,8 +6,13 @@ gvf_ensure_build_tools() {
     command -v g++ >/dev/null 2>&1 || missing+=(g++)
     command -v make >/dev/null 2>&1 || missing+=(make)
     command -v git >/dev/null 2>&1 || missing+=(git)
-    if [ "${1:-}" = tests ] && [ ! -f /usr/include/gtest/gtest.h ]; then
-        missing+=(libgtest-dev)
+    if [ "${1:-}" = tests ]; then
+        # The tests also render the manual page and load the shell completion.
+        [ -f /usr/include/gtest/gtest.h ] || missing+=(libgtest-dev)
+        command -v groff >/dev/null 2>&1 || missing+=(groff-base)
+        command -v man >/dev/null 2>&1 || missing+=(man-db)
+        [ -f /usr/share/bash-completion/bash_completion ] || missing+=(bash-completion)
+        command -v script >/dev/null 2>&1 || missing+=(bsdutils)
     fi
     [ ${#missing[@]} -eq 0 ] && return 0
     if [ "$(id -u)" -eq 0 ] && command -v apt-get >/dev/null 2>&1; then
