@@ -1,0 +1,356 @@
+#!/usr/bin/env bash
+# Benchmarks git varn-format against the floor of its child work and prints a table of the
+# results with the targets met or not. See bench/README.md.
+#
+#   bash bench/run.sh [--quick] [--reps R] [--keep]
+#
+#   --quick   N = 100 and 1000 only, the slow-formatter case in the working-tree mode only
+#   --reps R  repetitions of every figure with up to 1000 files, whose median is reported
+#             (default 5); the longer figures (5000 files, the slow formatter, the large diff)
+#             take at most 3
+#   --keep    keep the scratch directory with the repositories
+set -euo pipefail
+cd "$(dirname "$0")/.."
+source_dir=$PWD
+
+quick=0
+reps=5
+keep=0
+while [ $# -gt 0 ]; do
+    case $1 in
+    --quick) quick=1 ;;
+    --reps) reps=$2; shift ;;
+    --reps=*) reps=${1#--reps=} ;;
+    --keep) keep=1 ;;
+    *) echo "usage: bash bench/run.sh [--quick] [--reps R] [--keep]" >&2; exit 2 ;;
+    esac
+    shift
+done
+
+. scripts/ensure_build_tools.sh
+gvf_ensure_build_tools build  # the build tools only, no test framework
+
+cores=$(nproc 2>/dev/null || echo 2)
+build=$source_dir/build-bench
+echo "Building in release mode in $build ..." >&2
+# Warnings stay warnings here: the optimiser of some compilers warns falsely at -O3.
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DGVF_BUILD_BENCH=ON -DGVF_BUILD_TESTS=OFF -DGVF_WERROR=OFF \
+    >/dev/null
+cmake --build "$build" -j "$cores" \
+    --target git-varn-format stand_in_varn_format floor_driver make_changes rss_probe >/dev/null
+
+floor_driver=$build/bench/floor_driver
+make_changes=$build/bench/make_changes
+probe=$build/bench/librss_probe.so
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/git-varn-format-bench.XXXXXX")
+if [ "$keep" = 1 ]; then
+    echo "Scratch directory (kept): $work" >&2
+else
+    trap 'rm -rf "$work"' EXIT
+fi
+
+# The same isolation as the integration tests: no setting of the machine or the user reaches Git.
+while IFS= read -r name; do
+    unset "$name"
+done < <(compgen -e | grep -E '^(GIT_|VARN_FORMAT_)' || true)
+export HOME=$work/home GIT_CONFIG_NOSYSTEM=1 GIT_CONFIG_GLOBAL=$work/home/.gitconfig
+export GIT_AUTHOR_NAME="Bench Author" GIT_AUTHOR_EMAIL=author@example.com
+export GIT_COMMITTER_NAME="Bench Committer" GIT_COMMITTER_EMAIL=committer@example.com
+export GIT_AUTHOR_DATE="2005-04-07T22:13:13Z" GIT_COMMITTER_DATE="2005-04-07T22:13:13Z"
+export LC_ALL=C TZ=UTC GIT_PAGER=cat PAGER=cat
+export PATH=$build/bin:$build/stand-in:$PATH
+mkdir -p "$HOME"
+: >"$HOME/.gitconfig"
+errors=$work/stderr.log
+: >"$errors"
+
+fail() {
+    echo "error: $*" >&2
+    if [ -s "$errors" ]; then
+        echo "last lines of standard error:" >&2
+        tail -n 20 "$errors" >&2
+    fi
+    exit 1
+}
+
+# make_repo DIR FILES LINES BLOCKS BLOCK_LINES: a repository whose HEAD is the base commit and
+# whose index and working tree hold the changed commit; writes DIR.base, DIR.changed, DIR.plan.
+make_repo() {
+    local dir=$1
+    shift
+    local shape=(--files="$1" --lines="$2" --blocks="$3" --block-lines="$4")
+    mkdir -p "$dir"
+    (
+        cd "$dir"
+        git init -q -b main .
+        "$make_changes" --root=. --state=base "${shape[@]}"
+        git add -A
+        git commit -q -m base
+        git rev-parse HEAD >"$dir.base"
+        "$make_changes" --root=. --state=changed "${shape[@]}" --plan="$dir.plan"
+        git add -A
+        git commit -q -m changed
+        git rev-parse HEAD >"$dir.changed"
+        git reset -q --soft "$(cat "$dir.base")"
+    ) || fail "cannot make the repository $dir"
+}
+
+# timed EXPECTED_STATUS COMMAND...: runs the command in the current directory with its output
+# thrown away and sets `elapsed` to its wall time in seconds.
+timed() {
+    local expected=$1
+    shift
+    local start end status=0
+    start=${EPOCHREALTIME//[.,]/}
+    "$@" >/dev/null 2>>"$errors" || status=$?
+    end=${EPOCHREALTIME//[.,]/}
+    [ "$status" = "$expected" ] || fail "\`$*\` exited with $status, expected $expected (in $PWD)"
+    # No child here: a counting run would count it.
+    local micro=$((end - start))
+    printf -v elapsed '%d.%06d' $((micro / 1000000)) $((micro % 1000000))
+}
+
+median() {
+    sort -g | awk '{ v[NR] = $1 } END { m = NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2; printf "%.3f\n", m }'
+}
+
+# The words of the tool and of the floor driver for a mode of the repository DIR.
+tool_words() {
+    local dir=$1 mode=$2
+    case $mode in
+    worktree) echo "--diff" ;;
+    staged) echo "--diff --staged" ;;
+    commit) echo "--diff $(cat "$dir.base") $(cat "$dir.changed")" ;;
+    esac
+}
+floor_words() {
+    local dir=$1 mode=$2
+    case $mode in
+    commit) echo "--mode=commit --revision=$(cat "$dir.changed")" ;;
+    *) echo "--mode=$mode" ;;
+    esac
+}
+mode_label() {
+    case $1 in
+    worktree) echo "working tree" ;;
+    staged) echo "staged" ;;
+    commit) echo "two commits" ;;
+    esac
+}
+
+# measure DIR MODE JOBS STYLE WITH_FLOOR REPS: sets tool_s, floor_s (or "-"), cpu_s (the processor
+# time of the tool process itself) and rss_kib, medians of REPS runs (the peak memory: the
+# largest of them), tool and floor runs interleaved.
+measure() {
+    local dir=$1 mode=$2 jobs=$3 style=$4 with_floor=$5 runs=$6
+    local words floor jobs_word="" style_word="" rss_file=$work/rss.$$
+    words=$(tool_words "$dir" "$mode")
+    floor=$(floor_words "$dir" "$mode")
+    if [ "$has_jobs" = 1 ]; then
+        jobs_word="--jobs=$jobs"
+    fi
+    if [ -n "$style" ]; then
+        style_word="--style=$style"
+    fi
+    local tool_times=() floor_times=()
+    : >"$rss_file"
+    cd "$dir"
+    for _ in $(seq "$runs"); do
+        # shellcheck disable=SC2086 # the words are split on purpose
+        GVF_BENCH_RSS_FILE=$rss_file LD_PRELOAD=$probe timed 1 git varn-format $jobs_word $style_word $words
+        tool_times+=("$elapsed")
+        if [ "$with_floor" = 1 ]; then
+            # shellcheck disable=SC2086
+            timed 0 "$floor_driver" $floor --jobs="$jobs" $style_word "$dir.plan"
+            floor_times+=("$elapsed")
+        fi
+    done
+    cd "$work"
+    tool_s=$(printf '%s\n' "${tool_times[@]}" | median)
+    if [ "$with_floor" = 1 ]; then
+        floor_s=$(printf '%s\n' "${floor_times[@]}" | median)
+    else
+        floor_s=-
+    fi
+    [ "$(wc -l <"$rss_file")" = "$runs" ] || fail "no peak memory recorded for git varn-format in $dir"
+    rss_kib=$(cut -d ' ' -f 1 "$rss_file" | sort -g | tail -n 1)
+    cpu_s=$(cut -d ' ' -f 2 "$rss_file" | median)
+    rss_kib_all+=("$rss_kib")
+}
+
+# count_processes DIR MODE: sets tool_procs and floor_procs, the processes one run starts
+# (the tool's count without the `git` that starts it and the tool itself; the floor's without the driver).
+count_processes() {
+    local dir=$1 mode=$2 file=$work/count.$$ words floor
+    words=$(tool_words "$dir" "$mode")
+    floor=$(floor_words "$dir" "$mode")
+    cd "$dir"
+    rm -f "$file"
+    # shellcheck disable=SC2086
+    GVF_BENCH_COUNT_FILE=$file LD_PRELOAD=$probe timed 1 git varn-format $words
+    tool_procs=$(($(wc -l <"$file") - 2))
+    rm -f "$file"
+    # shellcheck disable=SC2086
+    GVF_BENCH_COUNT_FILE=$file LD_PRELOAD=$probe timed 0 "$floor_driver" $floor "$dir.plan"
+    floor_procs=$(($(wc -l <"$file") - 1))
+    rm -f "$file"
+    cd "$work"
+}
+
+ratio() {
+    awk -v a="$1" -v b="$2" 'BEGIN { if (b == "-" || b <= 0) { print "-" } else { printf "%.2f\n", a / b } }'
+}
+mib() {
+    awk -v k="$1" 'BEGIN { printf "%.1f\n", k / 1024 }'
+}
+verdict() {
+    if [ "$1" = 1 ]; then echo "met"; else echo "NOT MET"; fi
+}
+
+sizes=(100 1000 5000)
+slow_modes=(worktree staged commit)
+if [ "$quick" = 1 ]; then
+    sizes=(100 1000)
+    slow_modes=(worktree)
+fi
+modes=(worktree staged commit)
+rss_kib_all=()
+long_reps=$((reps < 3 ? reps : 3))
+
+echo "Making the repositories ..." >&2
+for n in "${sizes[@]}"; do
+    make_repo "$work/files-$n" "$n" 120 3 3
+done
+make_repo "$work/lines-100k" 4 25500 5 5000
+make_repo "$work/lines-1m" 4 255000 5 50000
+
+has_jobs=0
+if (cd "$work/files-100" && git varn-format -h 2>/dev/null | grep -q -- --jobs); then
+    has_jobs=1
+    jobs_list=(1 "$cores")
+else
+    jobs_list=(1)
+fi
+
+out=$work/table.md
+{
+    echo "Machine: $cores cores, $(uname -sr), $(git --version); load average at the start: $(cut -d ' ' -f 1-3 /proc/loadavg)."
+    echo "Each figure: median of $reps runs ($long_reps for 5000 files, the large diff and the slow formatter); peak memory: the largest of them."
+    if [ "$has_jobs" = 0 ]; then
+        echo
+        echo "Note: this git varn-format has no --jobs option; the --jobs = $cores figures and the speed-up are skipped."
+    fi
+    echo
+    echo "### Changed files (3 changed ranges each)"
+    echo
+    echo "| files | mode | jobs | tool (s) | floor (s) | tool / floor | tool CPU (s) | tool peak RSS (MiB) |"
+    echo "|---:|---|---:|---:|---:|---:|---:|---:|"
+} >"$out"
+
+declare -A ratio_at_1000
+for n in "${sizes[@]}"; do
+    for mode in "${modes[@]}"; do
+        for jobs in "${jobs_list[@]}"; do
+            echo "  N = $n, $(mode_label "$mode"), --jobs $jobs ..." >&2
+            measure "$work/files-$n" "$mode" "$jobs" "" 1 "$([ "$n" -gt 1000 ] && echo "$long_reps" || echo "$reps")"
+            r=$(ratio "$tool_s" "$floor_s")
+            if [ "$n" = 1000 ] && [ "$jobs" = 1 ]; then
+                ratio_at_1000[$mode]=$r
+            fi
+            echo "| $n | $(mode_label "$mode") | $jobs | $tool_s | $floor_s | $r | $cpu_s | $(mib "$rss_kib") |" >>"$out"
+        done
+    done
+done
+
+{
+    echo
+    echo "### Processes started by one run (--jobs 1)"
+    echo
+    echo "| mode | tool, N = 100 | tool, N = 1000 | per file | fixed | floor per file |"
+    echo "|---|---:|---:|---:|---:|---:|"
+} >>"$out"
+for mode in "${modes[@]}"; do
+    echo "  process count, $(mode_label "$mode") ..." >&2
+    count_processes "$work/files-100" "$mode"
+    small=$tool_procs
+    count_processes "$work/files-1000" "$mode"
+    large=$tool_procs
+    per_file=$(awk -v a="$small" -v b="$large" 'BEGIN { printf "%.2f\n", (b - a) / 900 }')
+    fixed=$(awk -v a="$small" -v p="$per_file" 'BEGIN { printf "%d\n", a - 100 * p }')
+    floor_per_file=$(awk -v f="$floor_procs" 'BEGIN { printf "%.2f\n", f / 1000 }')
+    echo "| $(mode_label "$mode") | $small | $large | $per_file | $fixed | $floor_per_file |" >>"$out"
+done
+
+{
+    echo
+    echo "### Large diff: 4 files, changed lines in 5 contiguous blocks each"
+    echo
+    echo "| changed lines | mode | jobs | tool (s) | floor (s) | tool / floor | tool CPU (s) | tool peak RSS (MiB) |"
+    echo "|---:|---|---:|---:|---:|---:|---:|---:|"
+} >>"$out"
+declare -A rss_lines
+for size in 100k 1m; do
+    label=$([ "$size" = 1m ] && echo 1,000,000 || echo 100,000)
+    for mode in "${modes[@]}"; do
+        for jobs in "${jobs_list[@]}"; do
+            echo "  $label changed lines, $(mode_label "$mode"), --jobs $jobs ..." >&2
+            measure "$work/lines-$size" "$mode" "$jobs" "" 1 "$long_reps"
+            echo "| $label | $(mode_label "$mode") | $jobs | $tool_s | $floor_s | $(ratio "$tool_s" "$floor_s") | $cpu_s | $(mib "$rss_kib") |" >>"$out"
+            prev=${rss_lines[$size]:-0}
+            rss_lines[$size]=$((rss_kib > prev ? rss_kib : prev))
+        done
+    done
+done
+
+{
+    echo
+    echo "### Slow formatter (--style=slow, ${VARN_FORMAT_DELAY_MS:-30} ms a file), N = 1000"
+    echo
+    echo "| mode | --jobs 1 (s) | --jobs $cores (s) | speed-up | peak RSS at --jobs $cores (MiB) |"
+    echo "|---|---:|---:|---:|---:|"
+} >>"$out"
+declare -A speedup
+for mode in "${slow_modes[@]}"; do
+    echo "  slow formatter, $(mode_label "$mode"), --jobs 1 ..." >&2
+    measure "$work/files-1000" "$mode" 1 slow 0 "$long_reps"
+    serial=$tool_s
+    if [ "$has_jobs" = 1 ]; then
+        echo "  slow formatter, $(mode_label "$mode"), --jobs $cores ..." >&2
+        measure "$work/files-1000" "$mode" "$cores" slow 0 "$long_reps"
+        speedup[$mode]=$(ratio "$serial" "$tool_s")
+        echo "| $(mode_label "$mode") | $serial | $tool_s | ${speedup[$mode]} | $(mib "$rss_kib") |" >>"$out"
+    else
+        echo "| $(mode_label "$mode") | $serial | - | - | - |" >>"$out"
+    fi
+done
+
+max_rss=$(printf '%s\n' "${rss_kib_all[@]}" | sort -g | tail -n 1)
+{
+    echo
+    echo "### Targets"
+    echo
+    echo "| target | measured | verdict |"
+    echo "|---|---|---|"
+    for mode in "${modes[@]}"; do
+        r=${ratio_at_1000[$mode]}
+        echo "| --jobs 1, N = 1000, $(mode_label "$mode"): tool / floor at most 1.20 | $r | $(verdict "$(awk -v r="$r" 'BEGIN { print (r <= 1.2) }')") |"
+    done
+    need=$(awk -v c="$cores" 'BEGIN { printf "%.1f\n", 0.6 * c }')
+    for mode in "${slow_modes[@]}"; do
+        if [ "$has_jobs" = 1 ]; then
+            s=${speedup[$mode]}
+            echo "| slow formatter, N = 1000, $(mode_label "$mode"): --jobs $cores at least $need × faster than --jobs 1 | $s × | $(verdict "$(awk -v s="$s" -v n="$need" 'BEGIN { print (s >= n) }')") |"
+        else
+            echo "| slow formatter, N = 1000, $(mode_label "$mode"): --jobs $cores at least $need × faster than --jobs 1 | no --jobs option | not measured |"
+        fi
+    done
+    echo "| peak RSS under 16 MiB in every case | largest $(mib "$max_rss") MiB | $(verdict "$((max_rss < 16384))") |"
+    grow=$((rss_lines[1m] - rss_lines[100k]))
+    echo "| peak RSS does not grow with the diff (1,000,000 against 100,000 changed lines, within 1 MiB) | $(mib "${rss_lines[100k]}") → $(mib "${rss_lines[1m]}") MiB | $(verdict "$((grow < 1024))") |"
+} >>"$out"
+
+cp "$out" "$build/bench-results.md"
+cat "$out"
+echo >&2
+echo "(also written to $build/bench-results.md)" >&2
