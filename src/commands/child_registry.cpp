@@ -17,6 +17,7 @@ constexpr int k_interrupts[] = {SIGINT, SIGTERM, SIGHUP};
 
 std::array<std::atomic<pid_t>, k_max_children> g_children{};
 char g_cleanup_path[k_max_path] = {};
+char g_cleanup_lock_path[k_max_path] = {};
 sigset_t g_original_mask;
 sigset_t g_interrupt_mask;
 
@@ -35,8 +36,11 @@ extern "C" void on_interrupt(int signal_number)
             }
         }
     }
+    // A Git child ended before it could remove its own lock leaves it behind; no other program
+    // takes the lock of the tool's private index.
     if (g_cleanup_path[0] != '\0') {
         ::unlink(g_cleanup_path);
+        ::unlink(g_cleanup_lock_path);
     }
     ::signal(signal_number, SIG_DFL);
     sigset_t just_this;
@@ -109,9 +113,11 @@ void forget_child(pid_t pid)
 
 void set_interrupt_cleanup_path(const std::string& path)
 {
+    std::string lock_path = path.empty() ? "" : path + ".lock";
     block_interrupts();
-    if (path.size() < k_max_path) {
+    if (lock_path.size() < k_max_path) {
         std::memcpy(g_cleanup_path, path.c_str(), path.size() + 1);
+        std::memcpy(g_cleanup_lock_path, lock_path.c_str(), lock_path.size() + 1);
     } else {
         g_cleanup_path[0] = '\0';
     }

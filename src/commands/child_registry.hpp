@@ -28,7 +28,7 @@ void unblock_interrupts();
 void record_child(pid_t pid);
 void forget_child(pid_t pid);
 
-// The file to delete if a signal ends the run; an empty path clears it.
+// The file to delete (with its ".lock") if a signal ends the run; an empty path clears it.
 void set_interrupt_cleanup_path(const std::string& path);
 
 // While an interactive child owns the terminal the tool ignores SIGINT and SIGQUIT, as
