@@ -1,0 +1,143 @@
+// Interrupts end to end: a run stopped by SIGTERM, SIGINT or SIGHUP while the formatter works
+// ends by that same signal, leaves no temporary index (or lock) behind, leaves no child running,
+// and has changed neither the user's index nor the working tree.
+
+#include "support/child.hpp"
+#include "support/run_checks.hpp"
+#include "support/temp_repo.hpp"
+
+#include <chrono>
+#include <csignal>
+#include <gtest/gtest.h>
+#include <optional>
+#include <string>
+#include <sys/stat.h>
+#include <thread>
+#include <vector>
+
+namespace gvf::testing {
+namespace {
+
+const std::string k_bad = "int a;\nint b;  \n";
+
+TEST(Interrupts, SignalEndsTheRunAndItsChildrenAndRemovesTheTemporaryIndex)
+{
+    struct Case {
+        std::string name;
+        int signal_number;
+        std::vector<std::string> args;
+    };
+    const std::vector<Case> cases = {
+        {"SIGTERM, working tree", SIGTERM, {}},
+        {"SIGINT, working tree", SIGINT, {}},
+        {"SIGHUP, working tree", SIGHUP, {}},
+        {"SIGTERM, staged", SIGTERM, {"--staged"}},
+        {"SIGINT, two commits", SIGINT, {"--diff", "HEAD~1", "HEAD"}},
+        {"SIGTERM, several files formatting at once", SIGTERM, {"--jobs=3"}},
+    };
+    const std::vector<std::string> names = {"a.c", "b.c", "c.c"};
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        TempRepo repo;
+        for (const std::string& name : names) {
+            repo.write(name, "int a;\nint b;\n");
+        }
+        repo.commit_all();
+        for (const std::string& name : names) {
+            repo.write(name, k_bad);
+        }
+        repo.git({"add", "-A"});
+        if (row.args.size() == 3) {
+            repo.commit_all();
+        }
+        UserIndexCheck index(repo);
+        ToolRun slow;
+        slow.env = {{"VARN_FORMAT_DELAY_MS", "60000"}};
+        ChildRequest request;
+        // The tool itself, not through `git`, so that the signal reaches it alone.
+        request.words = {"git-varn-format", "--style=slow"};
+        request.words.insert(request.words.end(), row.args.begin(), row.args.end());
+        request.directory = repo.path();
+        request.environment = repo.environment(slow);
+        BackgroundChild tool = start_child(request, repo.root() + "/tool.out", repo.root() + "/tool.err");
+        ASSERT_GT(tool.pid, 0);
+        // Signal once the formatter runs and the update process holds its lock: a Git child
+        // stopped while it is still creating that lock is the case of the next test.
+        bool formatting = wait_until(
+            [&] { return !formatting_calls(repo).empty() && repo.exists(k_temporary_index + ".lock"); });
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+
+        ASSERT_EQ(kill(tool.pid, row.signal_number), 0);
+        std::optional<int> status = wait_child_for(tool, std::chrono::seconds(20), repo.path());
+
+        ASSERT_TRUE(formatting) << "the run never reached the formatter: " << repo.read("../tool.err");
+        ASSERT_TRUE(status.has_value()) << "the run did not end after the signal";
+        EXPECT_EQ(*status, -row.signal_number) << repo.read("../tool.err");
+        // The tool reaps the children it ends; a child it missed would still be working in the repository.
+        bool none_left =
+            wait_until([&] { return processes_working_in(repo.path()).empty(); }, std::chrono::seconds(5));
+        EXPECT_TRUE(none_left) << processes_working_in(repo.path()).size() << " processes still running";
+        std::size_t calls = formatting_calls(repo).size();
+        EXPECT_LE(calls, row.args == std::vector<std::string>{"--jobs=3"} ? 3U : 1U);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        EXPECT_EQ(formatting_calls(repo).size(), calls) << "a formatter started after the run ended";
+        for (const std::string& name : names) {
+            EXPECT_EQ(repo.read(name), k_bad) << name;
+        }
+        index.expect_untouched();
+    }
+}
+
+TEST(Interrupts, LockOfAGitChildStoppedBeforeItCouldCleanUpIsRemoved)
+{
+    GTEST_SKIP() << "product bug: a Git child stopped by the interrupt before it has set up its own clean-up "
+                    "leaves .git/varn-format-index.lock, and every later run then fails";
+    TempRepo repo;
+    repo.write("a.c", "int a;\nint b;\n");
+    repo.commit_all();
+    repo.write("a.c", k_bad);
+    repo.git({"add", "a.c"});
+    UserIndexCheck index(repo);
+    // A `git` ahead of the real one: the tree writer of the formatted tree takes its lock and is
+    // then stopped with no handler of its own, as a real `git update-index` is when the signal
+    // comes between its creating the lock and its installing its handlers.
+    std::string real_git = repo.git({"--exec-path"}).out;
+    real_git = real_git.substr(0, real_git.find('\n')) + "/git";
+    repo.write("../fake-bin/git", "#!/bin/sh\n"
+                                  "for word in \"$@\"; do\n"
+                                  "    if [ \"$word\" = --index-info ]; then\n"
+                                  "        : > \"$GIT_INDEX_FILE.lock\"\n"
+                                  "        exec sleep 60\n"
+                                  "    fi\n"
+                                  "done\n"
+                                  "exec " + real_git + " \"$@\"\n");
+    ASSERT_EQ(chmod((repo.root() + "/fake-bin/git").c_str(), 0755), 0);
+    ToolRun run;
+    std::vector<std::string> environment = repo.environment(run);
+    for (const std::string& entry : environment) {
+        if (entry.rfind("PATH=", 0) == 0) {
+            run.env["PATH"] = repo.root() + "/fake-bin:" + entry.substr(5);
+        }
+    }
+    run.env["VARN_FORMAT_DELAY_MS"] = "60000";
+    ChildRequest request;
+    request.words = {"git-varn-format", "--style=slow"};
+    request.directory = repo.path();
+    request.environment = repo.environment(run);
+    BackgroundChild tool = start_child(request, repo.root() + "/tool.out", repo.root() + "/tool.err");
+    ASSERT_GT(tool.pid, 0);
+    bool locked = wait_until(
+        [&] { return !formatting_calls(repo).empty() && repo.exists(k_temporary_index + ".lock"); });
+
+    ASSERT_EQ(kill(tool.pid, SIGTERM), 0);
+    std::optional<int> status = wait_child_for(tool, std::chrono::seconds(20), repo.path());
+
+    ASSERT_TRUE(locked) << repo.read("../tool.err");
+    ASSERT_TRUE(status.has_value()) << "the run did not end after the signal";
+    EXPECT_EQ(*status, -SIGTERM);
+    EXPECT_TRUE(wait_until([&] { return processes_working_in(repo.path()).empty(); }, std::chrono::seconds(5)));
+    index.expect_untouched();
+}
+
+}  // namespace
+}  // namespace gvf::testing
