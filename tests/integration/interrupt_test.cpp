@@ -90,8 +90,6 @@ TEST(Interrupts, SignalEndsTheRunAndItsChildrenAndRemovesTheTemporaryIndex)
 
 TEST(Interrupts, LockOfAGitChildStoppedBeforeItCouldCleanUpIsRemoved)
 {
-    GTEST_SKIP() << "product bug: a Git child stopped by the interrupt before it has set up its own clean-up "
-                    "leaves .git/varn-format-index.lock, and every later run then fails";
     TempRepo repo;
     repo.write("a.c", "int a;\nint b;\n");
     repo.commit_all();

@@ -444,8 +444,6 @@ TEST(Outcome, FailingHunkSelectionEndsWithAFailureAndNoTemporaryIndex)
 
 TEST(Outcome, RunUnderGitsPagerFindsTheChanges)
 {
-    GTEST_SKIP() << "product bug: with GIT_PAGER_IN_USE set (git -p, pager.varn-format) the diff read for the "
-                    "changed lines is coloured and no file is found";
     TempRepo repo;
     repo.write("a.c", k_clean);
     repo.commit_all();
