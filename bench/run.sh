@@ -2,9 +2,11 @@
 # Benchmarks git varn-format against the floor of its child work and prints a table of the
 # results with the targets met or not. See bench/README.md.
 #
-#   bash bench/run.sh [--quick] [--reps R] [--keep]
+#   bash bench/run.sh [--quick] [--sizes "N..."] [--reps R] [--keep]
 #
 #   --quick   N = 100 and 1000 only, the slow-formatter case in the working-tree mode only
+#   --sizes   the numbers of changed files to measure (default "100 1000 5000"); the
+#             process counts need 100 and 1000, the slow-formatter case and the ratio target 1000
 #   --reps R  repetitions of every figure with up to 1000 files, whose median is reported
 #             (default 5); the longer figures (5000 files, the slow formatter, the large diff)
 #             take at most 3
@@ -14,15 +16,18 @@ cd "$(dirname "$0")/.."
 source_dir=$PWD
 
 quick=0
+sizes_word=
 reps=5
 keep=0
 while [ $# -gt 0 ]; do
     case $1 in
     --quick) quick=1 ;;
+    --sizes) sizes_word=$2; shift ;;
+    --sizes=*) sizes_word=${1#--sizes=} ;;
     --reps) reps=$2; shift ;;
     --reps=*) reps=${1#--reps=} ;;
     --keep) keep=1 ;;
-    *) echo "usage: bash bench/run.sh [--quick] [--reps R] [--keep]" >&2; exit 2 ;;
+    *) echo "usage: bash bench/run.sh [--quick] [--sizes \"N...\"] [--reps R] [--keep]" >&2; exit 2 ;;
     esac
     shift
 done
@@ -84,6 +89,9 @@ make_repo() {
     (
         cd "$dir"
         git init -q -b main .
+        # No automatic gc in the background while measuring; the objects are packed below, as in
+        # a repository that has lived a while.
+        git config gc.auto 0
         "$make_changes" --root=. --state=base "${shape[@]}"
         git add -A
         git commit -q -m base
@@ -93,6 +101,7 @@ make_repo() {
         git commit -q -m changed
         git rev-parse HEAD >"$dir.changed"
         git reset -q --soft "$(cat "$dir.base")"
+        git repack -a -d -q
     ) || fail "cannot make the repository $dir"
 }
 
@@ -214,6 +223,17 @@ if [ "$quick" = 1 ]; then
     sizes=(100 1000)
     slow_modes=(worktree)
 fi
+if [ -n "$sizes_word" ]; then
+    read -r -a sizes <<<"$sizes_word"
+fi
+has_size() {
+    local n
+    for n in "${sizes[@]}"; do
+        [ "$n" = "$1" ] && return 0
+    done
+    return 1
+}
+has_size 1000 || slow_modes=()
 modes=(worktree staged commit)
 rss_kib_all=()
 long_reps=$((reps < 3 ? reps : 3))
@@ -270,7 +290,12 @@ done
     echo "| mode | tool, N = 100 | tool, N = 1000 | per file | fixed | floor per file |"
     echo "|---|---:|---:|---:|---:|---:|"
 } >>"$out"
-for mode in "${modes[@]}"; do
+count_modes=("${modes[@]}")
+if ! has_size 100 || ! has_size 1000; then
+    count_modes=()
+    echo "| (needs N = 100 and 1000) | | | | | |" >>"$out"
+fi
+for mode in "${count_modes[@]}"; do
     echo "  process count, $(mode_label "$mode") ..." >&2
     count_processes "$work/files-100" "$mode"
     small=$tool_procs
@@ -284,22 +309,21 @@ done
 
 {
     echo
-    echo "### Large diff: 4 files, changed lines in 5 contiguous blocks each"
+    echo "### Large diff: 4 files, changed lines in 5 contiguous blocks each, --jobs 1"
     echo
-    echo "| changed lines | mode | jobs | tool (s) | floor (s) | tool / floor | tool CPU (s) | tool peak RSS (MiB) |"
-    echo "|---:|---|---:|---:|---:|---:|---:|---:|"
+    echo "| changed lines | mode | tool (s) | floor (s) | tool / floor | tool CPU (s) | tool peak RSS (MiB) |"
+    echo "|---:|---|---:|---:|---:|---:|---:|"
 } >>"$out"
 declare -A rss_lines
 for size in 100k 1m; do
     label=$([ "$size" = 1m ] && echo 1,000,000 || echo 100,000)
+    # Four files keep at most four pipelines busy, so only the sequential run is shown.
     for mode in "${modes[@]}"; do
-        for jobs in "${jobs_list[@]}"; do
-            echo "  $label changed lines, $(mode_label "$mode"), --jobs $jobs ..." >&2
-            measure "$work/lines-$size" "$mode" "$jobs" "" 1 "$long_reps"
-            echo "| $label | $(mode_label "$mode") | $jobs | $tool_s | $floor_s | $(ratio "$tool_s" "$floor_s") | $cpu_s | $(mib "$rss_kib") |" >>"$out"
-            prev=${rss_lines[$size]:-0}
-            rss_lines[$size]=$((rss_kib > prev ? rss_kib : prev))
-        done
+        echo "  $label changed lines, $(mode_label "$mode") ..." >&2
+        measure "$work/lines-$size" "$mode" 1 "" 1 "$long_reps"
+        echo "| $label | $(mode_label "$mode") | $tool_s | $floor_s | $(ratio "$tool_s" "$floor_s") | $cpu_s | $(mib "$rss_kib") |" >>"$out"
+        prev=${rss_lines[$size]:-0}
+        rss_lines[$size]=$((rss_kib > prev ? rss_kib : prev))
     done
 done
 
@@ -311,6 +335,9 @@ done
     echo "|---|---:|---:|---:|---:|"
 } >>"$out"
 declare -A speedup
+if [ ${#slow_modes[@]} = 0 ]; then
+    echo "| (needs N = 1000) | | | | |" >>"$out"
+fi
 for mode in "${slow_modes[@]}"; do
     echo "  slow formatter, $(mode_label "$mode"), --jobs 1 ..." >&2
     measure "$work/files-1000" "$mode" 1 slow 0 "$long_reps"
@@ -333,8 +360,12 @@ max_rss=$(printf '%s\n' "${rss_kib_all[@]}" | sort -g | tail -n 1)
     echo "| target | measured | verdict |"
     echo "|---|---|---|"
     for mode in "${modes[@]}"; do
-        r=${ratio_at_1000[$mode]}
-        echo "| --jobs 1, N = 1000, $(mode_label "$mode"): tool / floor at most 1.20 | $r | $(verdict "$(awk -v r="$r" 'BEGIN { print (r <= 1.2) }')") |"
+        r=${ratio_at_1000[$mode]:-}
+        if [ -n "$r" ]; then
+            echo "| --jobs 1, N = 1000, $(mode_label "$mode"): tool / floor at most 1.20 | $r | $(verdict "$(awk -v r="$r" 'BEGIN { print (r <= 1.2) }')") |"
+        else
+            echo "| --jobs 1, N = 1000, $(mode_label "$mode"): tool / floor at most 1.20 | N = 1000 not run | not measured |"
+        fi
     done
     need=$(awk -v c="$cores" 'BEGIN { printf "%.1f\n", 0.6 * c }')
     for mode in "${slow_modes[@]}"; do
