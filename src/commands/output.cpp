@@ -6,12 +6,23 @@ namespace gvf::commands {
 
 namespace {
 
+bool g_status_line_open = false;
+
 void put(std::FILE* stream, std::string_view text)
 {
     std::fwrite(text.data(), 1, text.size(), stream);
 }
 
 }  // namespace
+
+void begin_error_output()
+{
+    std::fflush(stdout);
+    if (g_status_line_open) {
+        std::fputc('\n', stderr);
+        g_status_line_open = false;
+    }
+}
 
 void write_line(std::string_view line)
 {
@@ -21,15 +32,32 @@ void write_line(std::string_view line)
 
 void write_error_line(std::string_view line)
 {
-    std::fflush(stdout);
+    begin_error_output();
     put(stderr, line);
     std::fputc('\n', stderr);
 }
 
 void write_error(std::string_view text)
 {
-    std::fflush(stdout);
+    begin_error_output();
     put(stderr, text);
+}
+
+void write_status_line(std::string_view text)
+{
+    std::fflush(stdout);
+    std::fputc('\r', stderr);
+    put(stderr, text);
+    g_status_line_open = true;
+}
+
+void end_status_line(std::string_view suffix)
+{
+    if (g_status_line_open) {
+        put(stderr, suffix);
+        std::fputc('\n', stderr);
+        g_status_line_open = false;
+    }
 }
 
 void flush_output()

@@ -20,4 +20,14 @@ void write_error(std::string_view text);
 
 void flush_output();
 
+// Rewrites the status line on standard error (a progress counter) in place. Until
+// `end_status_line`, any other error text first ends that line, so that it starts a line of
+// its own.
+void write_status_line(std::string_view text);
+void end_status_line(std::string_view suffix);
+
+// Makes standard error ready for text written to it directly: flushes standard output and ends
+// an open status line.
+void begin_error_output();
+
 }  // namespace gvf::commands

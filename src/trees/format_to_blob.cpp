@@ -72,7 +72,7 @@ std::string BlobPipeline::finish(const commands::TemporaryFile* error_capture)
     int formatter_status = m_formatter->wait();
     int reader_status = m_reader ? m_reader->wait() : 0;
     if (error_capture != nullptr) {
-        commands::flush_output();
+        commands::begin_error_output();
         error_capture->copy_to(2);
     }
     for (auto [status, process] : {std::pair{hash_status, &*m_hash}, std::pair{formatter_status, &*m_formatter}}) {

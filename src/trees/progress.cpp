@@ -28,9 +28,8 @@ Progress::Progress(std::string title, std::size_t total, int verbosity)
 
 Progress::~Progress()
 {
-    // A run that stops part-way ends the counter's line, so that the error starts a line of its own.
-    if (m_shown && !m_finished) {
-        commands::write_error("\n");
+    if (!m_finished) {
+        commands::end_status_line("");
     }
 }
 
@@ -54,7 +53,7 @@ void Progress::update(std::size_t done)
     if (m_shown && percent == m_last_percent && now - m_last_write < k_refresh) {
         return;
     }
-    commands::write_error("\r" + line_text(m_title, done, m_total));
+    commands::write_status_line(line_text(m_title, done, m_total));
     m_shown = true;
     m_last_percent = percent;
     m_last_write = now;
@@ -63,7 +62,8 @@ void Progress::update(std::size_t done)
 void Progress::finish()
 {
     if (m_shown && !m_finished) {
-        commands::write_error("\r" + line_text(m_title, m_done, m_total) + ", done.\n");
+        commands::write_status_line(line_text(m_title, m_done, m_total));
+        commands::end_status_line(", done.");
     }
     m_finished = true;
 }

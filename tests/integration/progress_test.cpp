@@ -54,5 +54,21 @@ TEST_F(Progress, CountsFilesOnATerminalUnlessQuiet)
     }
 }
 
+TEST_F(Progress, AFailureStartsALineOfItsOwn)
+{
+    repo.write("f9.c", "int a;\nFORMAT-FAIL\n");  // the last file in diff order
+    ChildRequest request;
+    request.words = {"script", "-qec", "git varn-format --style=slow --diff --jobs=2", "/dev/null"};
+    request.directory = repo.path();
+    ToolRun run = slow_run({});
+    run.env["VARN_FORMAT_DELAY_MS"] = "80";
+    request.environment = repo.environment(run);
+    ChildResult result = run_child(request);
+    EXPECT_NE(result.out.find("\rFormatting files: "), std::string::npos) << result.out;
+    // The terminal turns each newline into CR LF.
+    EXPECT_NE(result.out.find(")\r\nvarn-format: cannot format f9.c\r\nerror: `varn-format"), std::string::npos)
+        << result.out;
+}
+
 }  // namespace
 }  // namespace gvf::testing
