@@ -5,6 +5,8 @@
 #   bash bench/run.sh [--quick] [--sizes "N..."] [--reps R] [--keep]
 #
 #   --quick   N = 100 and 1000 only, the slow-formatter case in the working-tree mode only
+#             (the full run has it in the working-tree and two-commit modes; the staged mode's
+#             pipeline is the two-commit one with another object name)
 #   --sizes   the numbers of changed files to measure (default "100 1000 5000"); the
 #             process counts need 100 and 1000, the slow-formatter case and the ratio target 1000
 #   --reps R  repetitions of every figure with up to 1000 files, whose median is reported
@@ -218,7 +220,7 @@ verdict() {
 }
 
 sizes=(100 1000 5000)
-slow_modes=(worktree staged commit)
+slow_modes=(worktree commit)
 if [ "$quick" = 1 ]; then
     sizes=(100 1000)
     slow_modes=(worktree)
