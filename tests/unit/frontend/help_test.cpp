@@ -1,5 +1,7 @@
 #include "frontend/help.hpp"
 
+#include "parse_until_stop.hpp"
+
 #include "commands/fatal.hpp"
 #include "frontend/parse_options.hpp"
 
@@ -37,26 +39,6 @@ The following git-config settings set the default of the corresponding option:
   varnFormat.style
 )";
 
-struct Stopped {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-Stopped parse_until_stop(const std::vector<std::string>& words)
-{
-    std::ostringstream out;
-    std::ostringstream err;
-    Stopped stopped;
-    try {
-        parse_options(words, {}, out, err);
-    } catch (const commands::FatalStop& stop) {
-        stopped.status = stop.status;
-    }
-    stopped.out = out.str();
-    stopped.err = err.str();
-    return stopped;
-}
 
 TEST(Help, TextsAreExact)
 {

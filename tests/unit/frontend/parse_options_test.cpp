@@ -1,5 +1,7 @@
 #include "frontend/parse_options.hpp"
 
+#include "parse_until_stop.hpp"
+
 #include "commands/fatal.hpp"
 #include "frontend/help.hpp"
 
@@ -46,26 +48,6 @@ Parsed parse(const Words& words)
 }
 
 // The status of the fatal stop that parsing `words` raised, with what it wrote; -1 when none.
-struct Stopped {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-Stopped parse_until_stop(const Words& words)
-{
-    std::ostringstream out;
-    std::ostringstream err;
-    Stopped stopped;
-    try {
-        parse_options(words, {}, out, err);
-    } catch (const commands::FatalStop& stop) {
-        stopped.status = stop.status;
-    }
-    stopped.out = out.str();
-    stopped.err = err.str();
-    return stopped;
-}
 
 TEST(ParseOptions, TableOfWordLists)
 {
