@@ -1,0 +1,67 @@
+#!/usr/bin/env bash
+# Runs git varn-format over a change of many files (default 100,000) whose names together pass
+# the system's limit on one command line, in every mode, and checks each run's result.
+#   bash bench/many_files.sh [N]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+count=${1:-100000}
+cores=$(nproc 2>/dev/null || echo 2)
+build=$PWD/build-bench
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DGVF_BUILD_TESTS=OFF >/dev/null
+cmake --build "$build" -j "$cores" --target git-varn-format stand_in_varn_format >/dev/null
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/git-varn-format-many.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+while IFS= read -r name; do unset "$name"; done < <(compgen -e | grep -E '^(GIT_|VARN_FORMAT_)' || true)
+export HOME=$work/home GIT_CONFIG_NOSYSTEM=1 GIT_CONFIG_GLOBAL=$work/home/.gitconfig LC_ALL=C TZ=UTC GIT_PAGER=cat
+export GIT_AUTHOR_NAME=Bench GIT_AUTHOR_EMAIL=bench@example.com GIT_COMMITTER_NAME=Bench GIT_COMMITTER_EMAIL=bench@example.com
+export PATH=$build/bin:$build/stand-in:$PATH
+mkdir -p "$HOME" "$work/repo" && : >"$HOME/.gitconfig"
+cd "$work/repo"
+git init -q -b main .
+git config gc.auto 0
+
+write_all() {  # $1: the content of every file
+    awk -v n="$count" -v text="$1" 'BEGIN {
+        for (i = 0; i < n; i++) {
+            dir = sprintf("d%03d", i % 1000)
+            if (i < 1000) system("mkdir -p " dir)
+            file = sprintf("%s/file_with_a_longer_name_%06d.c", dir, i)
+            printf "%s", text > file
+            close(file)
+        }
+    }'
+}
+names_bytes() { git ls-files -z | wc -c; }
+
+write_all 'int a;\nint b;\n'
+git add -A && git commit -q -m base
+base=$(git rev-parse HEAD)
+write_all 'int a;  \nint b;\n'
+git add -A && git commit -q -m changed
+changed=$(git rev-parse HEAD)
+git reset -q --soft "$base"
+echo "$count files, their names $(names_bytes) bytes in all; the argument limit is $(getconf ARG_MAX) bytes"
+
+check() {  # $1: expected status, then the command
+    local expected=$1; shift
+    local start=$SECONDS status=0
+    "$@" >"$work/out" 2>"$work/err" || status=$?
+    printf '%-60s status %s in %3d s\n' "$*" "$status" $((SECONDS - start))
+    if [ "$status" != "$expected" ]; then
+        echo "error: expected status $expected" >&2
+        tail -n 5 "$work/err" >&2
+        exit 1
+    fi
+}
+check 1 git varn-format -j "$cores" --diffstat
+check 1 git varn-format -j "$cores" --staged --diffstat
+check 1 git varn-format -j "$cores" --diff "$base" "$changed"
+printf 'int a;  \nint b;\nint c;\n' > d000/file_with_a_longer_name_000000.c
+check 2 git varn-format -j "$cores"
+grep -q "^Please commit, stage, or stash them first.$" "$work/err"
+check 1 git varn-format -j "$cores" -f
+[ "$(grep -c '^    ' "$work/out")" = "$count" ]
+[ "$(cat d999/file_with_a_longer_name_099999.c 2>/dev/null || cat "$(git ls-files | tail -n 1)")" = "$(printf 'int a;\nint b;')" ]
+[ ! -e .git/varn-format-index ]
+echo "all runs gave the expected results"
