@@ -44,6 +44,14 @@ bool disambiguate_revision(const std::string& value)
 CommitsAndFiles interpret_args(const std::vector<std::string>& args, const std::vector<std::string>& dash_dash,
                                const std::string& default_commit, const std::optional<std::string>& unborn_base)
 {
+    // A default commit from the option or the configuration goes to Git before "--", where a
+    // word beginning with "-" would be read as an option (--output=FILE writes a file).
+    auto the_default = [&] {
+        if (!default_commit.empty() && default_commit.front() == '-') {
+            die("'" + default_commit + "' is not a commit");
+        }
+        return default_commit;
+    };
     CommitsAndFiles result;
     if (!dash_dash.empty()) {
         if (args.empty() && unborn_base) {
@@ -51,7 +59,7 @@ CommitsAndFiles interpret_args(const std::vector<std::string>& args, const std::
             result.files.assign(dash_dash.begin() + 1, dash_dash.end());
             return result;
         }
-        result.commits = args.empty() ? std::vector<std::string>{default_commit} : args;
+        result.commits = args.empty() ? std::vector<std::string>{the_default()} : args;
         for (const std::string& commit : result.commits) {
             std::optional<std::string> type = get_object_type(commit);
             if (!type) {
@@ -70,7 +78,7 @@ CommitsAndFiles interpret_args(const std::vector<std::string>& args, const std::
     }
     result.commits.assign(args.begin(), args.begin() + static_cast<std::ptrdiff_t>(taken));
     if (result.commits.empty()) {
-        result.commits.push_back(unborn_base ? *unborn_base : default_commit);
+        result.commits.push_back(unborn_base ? *unborn_base : the_default());
     }
     result.files.assign(args.begin() + static_cast<std::ptrdiff_t>(taken), args.end());
     return result;

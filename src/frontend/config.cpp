@@ -28,6 +28,19 @@ ConfigMap load_git_config()
     return parse_git_config(commands::run(commands::git_command({"config", "--list", "--null"})));
 }
 
+bool config_flag(const ConfigMap& config, const std::string& key, bool fallback)
+{
+    std::optional<std::string> value = config_value(config, key);
+    if (!value) {
+        return fallback;
+    }
+    std::string lowered;
+    for (char c : *value) {
+        lowered += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    return !(lowered == "false" || lowered == "no" || lowered == "off" || lowered == "0" || lowered.empty());
+}
+
 std::optional<std::string> config_value(const ConfigMap& config, const std::string& key)
 {
     auto found = config.find(key);

@@ -22,4 +22,8 @@ ConfigMap load_git_config();
 
 std::optional<std::string> config_value(const ConfigMap& config, const std::string& key);
 
+// A boolean setting as Git reads it ("false", "no", "off", "0" and the empty value are false,
+// in any case); `fallback` when it is not set.
+bool config_flag(const ConfigMap& config, const std::string& key, bool fallback);
+
 }  // namespace gvf::frontend

@@ -11,6 +11,7 @@
 #include "outcome/apply_changes.hpp"
 #include "outcome/show_result.hpp"
 #include "trees/formatting_run.hpp"
+#include "trees/repository_lock.hpp"
 
 #include <iostream>
 
@@ -20,6 +21,10 @@ namespace {
 
 int show_or_apply(const Options& options, const trees::FormattedTrees& trees)
 {
+    if (options.diff || options.diffstat) {
+        // No temporary index is needed any more; a diff in a pager must not keep others out.
+        trees::release_repository_lock();
+    }
     if (options.diff) {
         return outcome::print_diff(trees.old_tree, trees.new_tree);
     }
@@ -60,7 +65,7 @@ int run_tool(const std::vector<std::string>& arguments)
 
     std::optional<trees::FormattedTrees> trees = trees::build_formatted_trees(
         changed_lines, commits_and_files.commits, options.staged, options.binary, options.style, options.jobs,
-        verbosity);
+        config_flag(config, "core.filemode", true), verbosity);
     if (!trees) {
         return 0;
     }

@@ -17,7 +17,7 @@ void refuse_unstaged_changes(const std::vector<std::string>& names)
 {
     std::string report;
     for (const std::string& part :
-         commands::run_in_batches(commands::git_command({"diff-files", "--name-status", "--"}), names, {}, false)) {
+         commands::run_in_batches(commands::git_command({"--literal-pathspecs", "diff-files", "--name-status", "--"}), names, {}, false)) {
         if (!part.empty()) {
             report += (report.empty() ? "" : "\n") + part;
         }

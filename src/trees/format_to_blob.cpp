@@ -26,6 +26,15 @@ commands::Command formatter_words(const BlobRequest& request)
     return words;
 }
 
+std::string content_object(const std::string& revision, const std::string& filename)
+{
+    // ":0:a.c" would name stage 0 of "a.c", not the staged file "0:a.c"; only such a name is
+    // given its stage explicitly.
+    bool reads_as_stage = revision.empty() && filename.size() >= 2 && filename[0] >= '0' &&
+                          filename[0] <= '3' && filename[1] == ':';
+    return revision + (reads_as_stage ? ":0:" : ":") + filename;
+}
+
 namespace {
 
 commands::StreamSpec error_stream(const commands::TemporaryFile* error_capture)
@@ -45,7 +54,7 @@ BlobPipeline::BlobPipeline(const BlobRequest& request, const commands::Temporary
         reader.out = commands::StreamSpec::pipe();
         reader.err = error_stream(error_capture);
         reader.env = request.env;
-        m_reader.emplace(commands::git_command({"cat-file", "blob", *request.revision + ":" + request.filename}),
+        m_reader.emplace(commands::git_command({"cat-file", "blob", content_object(*request.revision, request.filename)}),
                          std::move(reader));
         formatter.in = commands::StreamSpec::descriptor(std::move(m_reader->output()));
     } else {

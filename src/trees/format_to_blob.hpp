@@ -29,6 +29,9 @@ struct BlobRequest {
 
 commands::Command formatter_words(const BlobRequest& request);
 
+// The content reader's object word: the revision, ":" and the file name (":NAME" for the index).
+std::string content_object(const std::string& revision, const std::string& filename);
+
 class BlobPipeline {
 public:
     // The children's standard error goes to `error_capture` when one is given, else to the

@@ -33,7 +33,9 @@ void FormattingQueue::start_next()
 
 std::optional<std::string> FormattingQueue::next_record()
 {
-    while (m_running.size() < m_jobs && m_next != m_changed_lines.end()) {
+    // Nothing is started behind a file whose mode could not be read: its stop comes first.
+    while (m_running.size() < m_jobs && m_next != m_changed_lines.end() &&
+           (m_running.empty() || m_running.back()->mode)) {
         start_next();
     }
     if (m_running.empty()) {

@@ -36,6 +36,9 @@ public:
     // The next file's index record, or nothing when every file has had its record.
     std::optional<std::string> next_record();
 
+    // Reaps every pipeline still running, when the run stops early.
+    void abandon() { m_running.clear(); }
+
 private:
     struct Job {
         const discovery::FileRanges* entry = nullptr;

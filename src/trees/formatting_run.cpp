@@ -9,11 +9,9 @@ namespace gvf::trees {
 
 std::string run_varn_format_and_save_to_tree(const discovery::ChangedLines& changed_lines,
                                              const std::optional<std::string>& revision, const std::string& binary,
-                                             const std::optional<std::string>& style,
-                                             const StagedEntries* staged, const commands::Environment* user_env,
-                                             int jobs, int verbosity)
+                                             const std::optional<std::string>& style, const FileModes& modes,
+                                             const commands::Environment* user_env, int jobs, int verbosity)
 {
-    FileModes modes = FileModes::read(changed_lines.names(), revision, staged);
     FormatSettings settings;
     settings.revision = revision;
     settings.binary = binary;
@@ -21,7 +19,8 @@ std::string run_varn_format_and_save_to_tree(const discovery::ChangedLines& chan
     settings.env = user_env;
     Progress progress("Formatting files", changed_lines.size(), verbosity);
     FormattingQueue queue(changed_lines, modes, settings, jobs, progress);
-    std::string tree = create_tree([&] { return queue.next_record(); }, "--index-info");
+    std::string tree =
+        create_tree([&] { return queue.next_record(); }, "--index-info", [&] { queue.abandon(); });
     progress.finish();
     return tree;
 }
@@ -30,7 +29,7 @@ std::optional<FormattedTrees> build_formatted_trees(const discovery::ChangedLine
                                                     const std::vector<std::string>& commits, bool staged,
                                                     const std::string& binary,
                                                     const std::optional<std::string>& style, int jobs,
-                                                    int verbosity)
+                                                    bool trust_file_modes, int verbosity)
 {
     FormattedTrees trees;
     std::optional<std::string> revision;
@@ -48,8 +47,12 @@ std::optional<FormattedTrees> build_formatted_trees(const discovery::ChangedLine
     } else {
         trees.old_tree = create_tree_from_workdir(filenames);
     }
-    trees.new_tree = run_varn_format_and_save_to_tree(changed_lines, revision, binary, style,
-                                                      staged_entries ? &*staged_entries : nullptr,
+    // Without trust in the file system's executable bits Git stored every mode it would store
+    // now in the unformatted tree already.
+    bool modes_from_old_tree = !revision && !trust_file_modes;
+    FileModes modes = FileModes::read(filenames, modes_from_old_tree ? trees.old_tree : revision,
+                                      staged_entries ? &*staged_entries : nullptr);
+    trees.new_tree = run_varn_format_and_save_to_tree(changed_lines, revision, binary, style, modes,
                                                       user_env ? &*user_env : nullptr, jobs, verbosity);
     if (verbosity >= 1) {
         commands::write_line("old tree: " + trees.old_tree);

@@ -28,8 +28,9 @@ std::string create_temporary_index(const std::optional<std::string>& tree, const
 }
 
 TemporaryIndexScope::TemporaryIndexScope(const std::optional<std::string>& tree)
-    : m_git_dir(commands::git_dir()), m_lock(m_git_dir), m_path(temporary_index_path(m_git_dir))
+    : m_git_dir(commands::git_dir()), m_path(temporary_index_path(m_git_dir))
 {
+    hold_repository_lock(m_git_dir);
     commands::set_interrupt_cleanup_path(m_path);
     try {
         create_temporary_index(tree, m_git_dir);

@@ -6,8 +6,8 @@
 // with a fresh temporary index holding `tree` (or nothing) and, on every way out, restores
 // GIT_INDEX_FILE to what it was (or unsets it) and deletes the file. Children started inside
 // the body must be reaped inside it, so that none is left writing the file as it goes. Scopes
-// never nest. While a scope is open the repository is locked against a second run, and an
-// interrupt removes the file before the tool ends.
+// never nest. The first scope of a run locks the repository against a second run (see
+// repository_lock.hpp), and an interrupt removes the file before the tool ends.
 
 #include "trees/repository_lock.hpp"
 
@@ -32,7 +32,6 @@ public:
 
 private:
     std::string m_git_dir;
-    RepositoryLock m_lock;
     std::string m_path;
     std::optional<std::string> m_saved_index_file;
 };

@@ -6,15 +6,44 @@
 #include "commands/run.hpp"
 #include "trees/temporary_index.hpp"
 
+#include <exception>
+
 namespace gvf::trees {
 
-std::string create_tree(const RecordSource& next_record, const std::string& mode)
+namespace {
+
+// Calls `abandon` when its scope is left by a fatal stop.
+class AbandonOnStop {
+public:
+    explicit AbandonOnStop(const std::function<void()>& abandon)
+        : m_abandon(abandon), m_stops(std::uncaught_exceptions())
+    {
+    }
+    ~AbandonOnStop()
+    {
+        if (m_abandon && std::uncaught_exceptions() > m_stops) {
+            m_abandon();
+        }
+    }
+    AbandonOnStop(const AbandonOnStop&) = delete;
+    AbandonOnStop& operator=(const AbandonOnStop&) = delete;
+
+private:
+    const std::function<void()>& m_abandon;
+    int m_stops;
+};
+
+}  // namespace
+
+std::string create_tree(const RecordSource& next_record, const std::string& mode,
+                        const std::function<void()>& abandon)
 {
     return temporary_index_file(std::nullopt, [&] {
         commands::Command update = commands::git_command({"update-index", "--add", "-z", mode});
         commands::SpawnOptions spawn;
         spawn.in = commands::StreamSpec::pipe();
         commands::Process process(update, std::move(spawn));
+        AbandonOnStop abandon_on_stop(abandon);
         while (std::optional<std::string> record = next_record()) {
             record->push_back('\0');
             if (!commands::write_all(process.input().get(), *record)) {

@@ -19,7 +19,10 @@ namespace gvf::trees {
 // Produces the next record, or nothing when all were produced.
 using RecordSource = std::function<std::optional<std::string>()>;
 
-std::string create_tree(const RecordSource& next_record, const std::string& mode);
+// `abandon`, when given, runs inside the scope if the run stops while records are produced, so
+// that the producer reaps the children it still runs before the temporary index goes.
+std::string create_tree(const RecordSource& next_record, const std::string& mode,
+                        const std::function<void()>& abandon = {});
 
 // A tree of the working-tree content of `filenames` (paths relative to the top level).
 std::string create_tree_from_workdir(const std::vector<std::string>& filenames);
