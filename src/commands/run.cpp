@@ -101,7 +101,7 @@ CapturedOutput drain_output_and_error(Process& process, std::string_view input)
     }
 }
 
-std::string run(const Command& command, const RunOptions& options)
+CapturedRun capture(const Command& command, const RunOptions& options)
 {
     SpawnOptions spawn;
     spawn.in = options.input.empty() ? StreamSpec::empty_input() : StreamSpec::pipe();
@@ -112,7 +112,12 @@ std::string run(const Command& command, const RunOptions& options)
     Process process(command, std::move(spawn));
     CapturedOutput captured = drain_output_and_error(process, options.input);
     int status = process.wait();
+    return CapturedRun{status, std::move(captured)};
+}
 
+std::string run(const Command& command, const RunOptions& options)
+{
+    auto [status, captured] = capture(command, options);
     std::string_view error_text = trim_trailing_whitespace(captured.err);
     if (status == 0) {
         if (!captured.err.empty()) {

@@ -10,16 +10,11 @@ using commands::die;
 
 std::optional<std::string> get_object_type(const std::string& value)
 {
-    commands::SpawnOptions spawn;
-    spawn.in = commands::StreamSpec::empty_input();
-    spawn.out = commands::StreamSpec::pipe();
-    spawn.err = commands::StreamSpec::pipe();
-    commands::Process process(commands::git_command({"cat-file", "-t", value}), std::move(spawn));
-    commands::CapturedOutput captured = commands::drain_output_and_error(process);
-    if (process.wait() != 0) {
+    commands::CapturedRun query = commands::capture(commands::git_command({"cat-file", "-t", value}));
+    if (query.status != 0) {
         return std::nullopt;
     }
-    std::string_view type = commands::trim_trailing_whitespace(captured.out);
+    std::string_view type = commands::trim_trailing_whitespace(query.output.out);
     while (!type.empty() && std::isspace(static_cast<unsigned char>(type.front()))) {
         type.remove_prefix(1);
     }

@@ -7,16 +7,9 @@ namespace gvf::frontend {
 
 namespace {
 
-// Runs a Git query whose failure is an answer, not an error; true on success.
 bool git_query_succeeds(const commands::Command& command)
 {
-    commands::SpawnOptions spawn;
-    spawn.in = commands::StreamSpec::empty_input();
-    spawn.out = commands::StreamSpec::pipe();
-    spawn.err = commands::StreamSpec::pipe();
-    commands::Process process(command, std::move(spawn));
-    commands::drain_output_and_error(process);
-    return process.wait() == 0;
+    return commands::capture(command).status == 0;
 }
 
 }  // namespace

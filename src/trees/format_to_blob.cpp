@@ -95,11 +95,4 @@ std::string BlobPipeline::finish(const commands::TemporaryFile* error_capture)
     return std::string(commands::trim_line_ends(id));
 }
 
-std::string varn_format_to_blob(const std::string& filename, const std::vector<discovery::Range>& line_ranges,
-                                const std::optional<std::string>& revision, const std::string& binary,
-                                const std::optional<std::string>& style, const commands::Environment* env)
-{
-    return BlobPipeline(BlobRequest{filename, line_ranges, revision, binary, style, env}).finish();
-}
-
 }  // namespace gvf::trees

@@ -1,5 +1,6 @@
 #pragma once
-// Formatting one file's changed ranges into a blob.
+// Formatting one file's changed ranges into a blob (varn_format_to_blob, split into the start
+// of its children and `finish`, so that several files can be under way at once).
 //
 // The content reader (`git cat-file blob REV:FILE`, only when the content comes from the index
 // or a commit), the formatter and `git hash-object -w` are chained by pipes; the content never
@@ -47,9 +48,5 @@ private:
     std::optional<commands::Process> m_formatter;
     std::optional<commands::Process> m_hash;
 };
-
-std::string varn_format_to_blob(const std::string& filename, const std::vector<discovery::Range>& line_ranges,
-                                const std::optional<std::string>& revision, const std::string& binary,
-                                const std::optional<std::string>& style, const commands::Environment* env);
 
 }  // namespace gvf::trees
