@@ -37,12 +37,6 @@ void write_error_line(std::string_view line)
     std::fputc('\n', stderr);
 }
 
-void write_error(std::string_view text)
-{
-    begin_error_output();
-    put(stderr, text);
-}
-
 void write_status_line(std::string_view text)
 {
     std::fflush(stdout);

@@ -15,9 +15,6 @@ void write_line(std::string_view line);
 // Writes `line` and a newline to standard error.
 void write_error_line(std::string_view line);
 
-// Writes `text` as it is to standard error.
-void write_error(std::string_view text);
-
 void flush_output();
 
 // Rewrites the status line on standard error (a progress counter) in place. Until

@@ -1,8 +1,9 @@
 #include "commands/process.hpp"
 
-#include "commands/child_registry.hpp"
 #include "commands/fatal.hpp"
 #include "commands/output.hpp"
+#include "commands/signals.hpp"
+#include "commands/text.hpp"
 
 #include <cerrno>
 #include <csignal>
@@ -16,34 +17,57 @@ namespace gvf::commands {
 
 namespace {
 
+// A failing posix_spawn set-up call (it reports its error as its result) ends the run.
+void check_setup(int error, const char* what)
+{
+    if (error != 0) {
+        die(std::string("cannot prepare a child process (") + what + "): " + std::strerror(error));
+    }
+}
+
 // Owns the posix_spawn attribute objects for one start.
 class SpawnSetup {
 public:
     SpawnSetup()
     {
-        posix_spawn_file_actions_init(&m_actions);
-        posix_spawnattr_init(&m_attributes);
-        sigset_t defaults;
-        sigemptyset(&defaults);
-        for (int signal_number : {SIGPIPE, SIGINT, SIGQUIT, SIGTERM, SIGHUP}) {
-            sigaddset(&defaults, signal_number);
+        check_setup(posix_spawn_file_actions_init(&m_actions), "file actions");
+        if (int error = posix_spawnattr_init(&m_attributes); error != 0) {
+            posix_spawn_file_actions_destroy(&m_actions);
+            check_setup(error, "attributes");
         }
-        posix_spawnattr_setsigdefault(&m_attributes, &defaults);
-        posix_spawnattr_setsigmask(&m_attributes, &original_signal_mask());
-        posix_spawnattr_setflags(&m_attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+        try {
+            sigset_t defaults;
+            sigemptyset(&defaults);
+            for (int signal_number : {SIGPIPE, SIGINT, SIGQUIT, SIGTERM, SIGHUP}) {
+                sigaddset(&defaults, signal_number);
+            }
+            check_setup(posix_spawnattr_setsigdefault(&m_attributes, &defaults), "signal defaults");
+            check_setup(posix_spawnattr_setsigmask(&m_attributes, &original_signal_mask()), "signal mask");
+            check_setup(posix_spawnattr_setflags(&m_attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK),
+                        "flags");
+        } catch (...) {
+            destroy();
+            throw;
+        }
     }
-    ~SpawnSetup()
+    ~SpawnSetup() { destroy(); }
+    SpawnSetup(const SpawnSetup&) = delete;
+    SpawnSetup& operator=(const SpawnSetup&) = delete;
+
+    void connect(int source, int target)
+    {
+        check_setup(posix_spawn_file_actions_adddup2(&m_actions, source, target), "standard streams");
+    }
+
+    posix_spawn_file_actions_t m_actions;
+    posix_spawnattr_t m_attributes;
+
+private:
+    void destroy()
     {
         posix_spawn_file_actions_destroy(&m_actions);
         posix_spawnattr_destroy(&m_attributes);
     }
-    SpawnSetup(const SpawnSetup&) = delete;
-    SpawnSetup& operator=(const SpawnSetup&) = delete;
-
-    void connect(int source, int target) { posix_spawn_file_actions_adddup2(&m_actions, source, target); }
-
-    posix_spawn_file_actions_t m_actions;
-    posix_spawnattr_t m_attributes;
 };
 
 // Prepares one standard stream; returns the descriptor the child gets, or -1 to inherit.
@@ -75,18 +99,6 @@ int prepare_stream(StreamSpec& stream, bool is_input, Fd& keep, Fd& child_end)
 }
 
 }  // namespace
-
-std::string join_words(const Command& command)
-{
-    std::string joined;
-    for (const std::string& word : command) {
-        if (!joined.empty()) {
-            joined += ' ';
-        }
-        joined += word;
-    }
-    return joined;
-}
 
 int decode_wait_status(int raw_status)
 {
@@ -144,7 +156,7 @@ Process::Process(Command command, SpawnOptions options) : m_command(std::move(co
         if (error == ENOENT && !options.missing_message.empty()) {
             die(options.missing_message);
         }
-        die("cannot run `" + join_words(m_command) + "`: " + std::strerror(error));
+        die("cannot run " + describe_command(m_command) + ": " + std::strerror(error));
     }
 }
 

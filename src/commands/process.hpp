@@ -23,9 +23,6 @@ namespace gvf::commands {
 
 using Command = std::vector<std::string>;
 
-// The words joined by single spaces, as messages name a command.
-std::string join_words(const Command& command);
-
 class StreamSpec {
 public:
     enum class Kind { inherit, pipe, empty_input, descriptor };

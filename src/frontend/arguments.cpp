@@ -3,6 +3,7 @@
 #include "commands/fatal.hpp"
 #include "commands/git.hpp"
 #include "commands/run.hpp"
+#include "commands/text.hpp"
 
 namespace gvf::frontend {
 
@@ -14,18 +15,14 @@ std::optional<std::string> get_object_type(const std::string& value)
     if (query.status != 0) {
         return std::nullopt;
     }
-    std::string_view type = commands::trim_trailing_whitespace(query.output.out);
-    while (!type.empty() && std::isspace(static_cast<unsigned char>(type.front()))) {
-        type.remove_prefix(1);
-    }
-    return std::string(type);
+    return std::string(commands::trim(query.output.out));
 }
 
 bool disambiguate_revision(const std::string& value)
 {
-    commands::RunOptions quiet;
-    quiet.verbose = false;
-    commands::run(commands::git_command({"rev-parse", value}), quiet);
+    commands::RunOptions only_gits_message;
+    only_gits_message.name_command = false;
+    commands::run(commands::git_command({"rev-parse", value}), only_gits_message);
     std::optional<std::string> type = get_object_type(value);
     if (!type) {
         return false;
@@ -77,6 +74,18 @@ CommitsAndFiles interpret_args(const std::vector<std::string>& args, const std::
     }
     result.files.assign(args.begin() + static_cast<std::ptrdiff_t>(taken), args.end());
     return result;
+}
+
+discovery::Comparison make_comparison(const CommitsAndFiles& commits_and_files, const Options& options)
+{
+    const std::vector<std::string>& commits = commits_and_files.commits;
+    if (commits.size() == 2) {
+        return discovery::Comparison::of_commits(commits[0], commits[1], options.diff_from_common_commit);
+    }
+    if (options.staged) {
+        return discovery::Comparison::of_index(commits.front());
+    }
+    return discovery::Comparison::of_working_tree(commits.front());
 }
 
 void check_argument_combination(const CommitsAndFiles& commits_and_files, const Options& options)

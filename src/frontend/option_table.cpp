@@ -1,5 +1,7 @@
 #include "frontend/option_table.hpp"
 
+#include "commands/text.hpp"
+
 namespace gvf::frontend {
 
 const std::vector<std::string_view> k_default_extensions = {
@@ -31,10 +33,7 @@ OptionSpec count(std::vector<std::string> names, char short_name, std::string he
 
 OptionSpec text(std::string name, std::string help, std::string Options::*field)
 {
-    std::string value_name = name;
-    for (char& c : value_name) {
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    }
+    std::string value_name = commands::upper_case(name);
     return {{std::move(name)}, '\0', OptionKind::value, value_name, std::move(help),
             [field](Options& options, const std::string& value) {
                 options.*field = value;
@@ -44,14 +43,7 @@ OptionSpec text(std::string name, std::string help, std::string Options::*field)
 
 std::string joined_default_extensions()
 {
-    std::string joined;
-    for (std::string_view extension : k_default_extensions) {
-        if (!joined.empty()) {
-            joined += ',';
-        }
-        joined += extension;
-    }
-    return joined;
+    return commands::join(k_default_extensions, ",");
 }
 
 }  // namespace

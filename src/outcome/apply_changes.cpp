@@ -1,12 +1,12 @@
 #include "outcome/apply_changes.hpp"
 
 #include "commands/argument_batches.hpp"
-#include "commands/child_registry.hpp"
 #include "commands/fatal.hpp"
 #include "commands/git.hpp"
 #include "commands/output.hpp"
 #include "commands/run.hpp"
-#include "commands/split_text.hpp"
+#include "commands/signals.hpp"
+#include "commands/text.hpp"
 #include "trees/temporary_index.hpp"
 
 namespace gvf::outcome {
@@ -57,28 +57,16 @@ void pick_hunks(const std::string& new_tree)
     commands::Process process(command, commands::SpawnOptions{});
     int status = process.wait();
     if (status != 0) {
-        commands::die("`" + commands::join_words(command) + "` returned " + std::to_string(status));
+        commands::die(commands::command_returned(command, status));
     }
 }
 
 }  // namespace
 
-std::vector<std::string> split_nul_names(std::string_view listing)
-{
-    while (!listing.empty() && listing.back() == '\0') {
-        listing.remove_suffix(1);
-    }
-    std::vector<std::string> names;
-    for (std::string_view name : commands::split_text(listing, '\0')) {
-        names.emplace_back(name);
-    }
-    return names;
-}
-
 std::vector<std::string> apply_changes(const std::string& old_tree, const std::string& new_tree, bool force,
                                        bool patch_mode)
 {
-    std::vector<std::string> names = split_nul_names(commands::run(
+    std::vector<std::string> names = commands::split_nul_names(commands::run(
         commands::git_command({"diff-tree", "--diff-filter=M", "-r", "-z", "--name-only", old_tree, new_tree})));
     if (!force && !names.empty()) {
         refuse_unstaged_changes(names);

@@ -14,7 +14,4 @@ namespace gvf::outcome {
 std::vector<std::string> apply_changes(const std::string& old_tree, const std::string& new_tree, bool force,
                                        bool patch_mode);
 
-// The NUL-separated names of `git diff-tree -z --name-only`, trailing NULs removed.
-std::vector<std::string> split_nul_names(std::string_view listing);
-
 }  // namespace gvf::outcome

@@ -1,7 +1,7 @@
 #include "outcome/show_result.hpp"
 
-#include "commands/child_registry.hpp"
 #include "commands/git.hpp"
+#include "commands/signals.hpp"
 
 namespace gvf::outcome {
 

@@ -3,7 +3,7 @@
 #include "commands/argument_batches.hpp"
 #include "commands/git.hpp"
 #include "commands/run.hpp"
-#include "commands/split_text.hpp"
+#include "commands/text.hpp"
 
 namespace gvf::trees {
 

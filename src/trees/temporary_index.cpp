@@ -1,8 +1,8 @@
 #include "trees/temporary_index.hpp"
 
-#include "commands/child_registry.hpp"
 #include "commands/git.hpp"
 #include "commands/run.hpp"
+#include "commands/signals.hpp"
 
 #include <cstdlib>
 #include <unistd.h>
@@ -30,7 +30,6 @@ std::string create_temporary_index(const std::optional<std::string>& tree, const
 TemporaryIndexScope::TemporaryIndexScope(const std::optional<std::string>& tree)
     : m_git_dir(commands::git_dir()), m_path(temporary_index_path(m_git_dir))
 {
-    hold_repository_lock(m_git_dir);
     commands::set_interrupt_cleanup_path(m_path);
     try {
         create_temporary_index(tree, m_git_dir);

@@ -5,11 +5,11 @@
 // in force for children through GIT_INDEX_FILE. `temporary_index_file(tree, body)` runs `body`
 // with a fresh temporary index holding `tree` (or nothing) and, on every way out, restores
 // GIT_INDEX_FILE to what it was (or unsets it) and deletes the file. Children started inside
-// the body must be reaped inside it, so that none is left writing the file as it goes. Scopes
-// never nest. The first scope of a run locks the repository against a second run (see
-// repository_lock.hpp), and an interrupt removes the file before the tool ends.
-
-#include "trees/repository_lock.hpp"
+// the body must be reaped inside it, so that none is left writing the file as it goes: a body
+// that starts children owns them, and they are reaped when it returns or unwinds, before the
+// scope deletes the file. Scopes never nest. The run holds the repository lock (see
+// repository_lock.hpp) around every scope, and an interrupt removes the file before the tool
+// ends.
 
 #include <optional>
 #include <string>

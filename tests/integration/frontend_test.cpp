@@ -169,10 +169,10 @@ TEST(FrontEnd, ConfigurationDefaultsReachTheFormatter)
     const std::string plain = "-list-ignored a.c foo.c\n--lines=3:3 a.c\n--lines=3:3 foo.c\n";
     const std::vector<Case> cases = {
         {"no configuration", "", "", {}, 1, plain},
-        {"style from the repository", "", "[varnFormat]\n\tstyle = llvm\n", {}, 1,
-         "-list-ignored a.c foo.c\n--style=llvm --lines=3:3 a.c\n--style=llvm --lines=3:3 foo.c\n"},
-        {"style option wins over the configuration", "", "[varnFormat]\n\tstyle = llvm\n", {"--style=google"}, 1,
-         "-list-ignored a.c foo.c\n--style=google --lines=3:3 a.c\n--style=google --lines=3:3 foo.c\n"},
+        {"style from the repository", "", "[varnFormat]\n\tstyle = house\n", {}, 1,
+         "-list-ignored a.c foo.c\n--style=house --lines=3:3 a.c\n--style=house --lines=3:3 foo.c\n"},
+        {"style option wins over the configuration", "", "[varnFormat]\n\tstyle = house\n", {"--style=file"}, 1,
+         "-list-ignored a.c foo.c\n--style=file --lines=3:3 a.c\n--style=file --lines=3:3 foo.c\n"},
         {"bare key gives true", "", "[varnFormat]\n\tstyle\n", {}, 1,
          "-list-ignored a.c foo.c\n--style=true --lines=3:3 a.c\n--style=true --lines=3:3 foo.c\n"},
         {"section and key in any case", "", "[VarnFormat]\n\tStyle = mixed\n", {}, 1,

@@ -1,4 +1,4 @@
-#include "commands/child_registry.hpp"
+#include "commands/signals.hpp"
 
 #include <array>
 #include <atomic>
