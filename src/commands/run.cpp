@@ -26,8 +26,8 @@ void write_available(Fd& fd, std::string_view& input)
     }
 }
 
-}  // namespace
-
+// Drains the two pipes of `process` together until both reach end of input, writing `input`
+// to its input pipe (when it has one) as it can take it.
 CapturedOutput drain_output_and_error(Process& process, std::string_view input)
 {
     CapturedOutput captured;
@@ -84,6 +84,8 @@ CapturedOutput drain_output_and_error(Process& process, std::string_view input)
         }
     }
 }
+
+}  // namespace
 
 CapturedRun capture(const Command& command, const RunOptions& options)
 {

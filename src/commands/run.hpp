@@ -36,8 +36,4 @@ struct CapturedRun {
 // Runs the command as `run` does but reports nothing: for a query whose failure is an answer.
 CapturedRun capture(const Command& command, const RunOptions& options = {});
 
-// Drains the two pipes of `process` together until both reach end of input, writing `input`
-// to its input pipe (when it has one) as it can take it.
-CapturedOutput drain_output_and_error(Process& process, std::string_view input = {});
-
 }  // namespace gvf::commands

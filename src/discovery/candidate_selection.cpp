@@ -22,6 +22,8 @@ void cd_to_toplevel()
     }
 }
 
+namespace {
+
 void filter_symlinks(ChangedLines& changed_lines)
 {
     changed_lines.remove_if([](const std::string& name) {
@@ -37,6 +39,8 @@ void filter_ignored_files(ChangedLines& changed_lines, const std::string& binary
         changed_lines.remove_if([&](const std::string& name) { return ignored.count(name) != 0; });
     }
 }
+
+}  // namespace
 
 bool select_candidates(ChangedLines& changed_lines, const std::string& extensions, const std::string& binary,
                        int verbosity)

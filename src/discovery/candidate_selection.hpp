@@ -4,7 +4,8 @@
 // `cd_to_toplevel` moves the run to the top level of the working tree, where every path is
 // relative to the top level, as the diff wrote them; the selection runs there. In this order it
 // removes the files whose extension is not allowed, the symbolic links and the files the
-// formatter's own ignore rules exclude, then writes the verbose report.
+// formatter's own ignore rules exclude (`binary -list-ignored NAME...`), then writes the verbose
+// report.
 
 #include "discovery/changed_lines.hpp"
 
@@ -13,11 +14,6 @@
 namespace gvf::discovery {
 
 void cd_to_toplevel();
-
-void filter_symlinks(ChangedLines& changed_lines);
-
-// Asks the formatter (`binary -list-ignored NAME...`) which names it ignores and removes them.
-void filter_ignored_files(ChangedLines& changed_lines, const std::string& binary);
 
 // The whole selection with its report; returns false when no file is left (after writing
 // "no modified files to format" at verbosity 0 or more).

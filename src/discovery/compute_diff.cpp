@@ -7,6 +7,8 @@
 
 namespace gvf::discovery {
 
+namespace {
+
 commands::Command diff_command(const Comparison& comparison, const std::vector<std::string>& files)
 {
     commands::Command command;
@@ -29,6 +31,8 @@ commands::Command diff_command(const Comparison& comparison, const std::vector<s
     command.insert(command.end(), files.begin(), files.end());
     return command;
 }
+
+}  // namespace
 
 commands::Process compute_diff(const Comparison& comparison, const std::vector<std::string>& files)
 {

@@ -19,8 +19,6 @@
 
 namespace gvf::discovery {
 
-commands::Command diff_command(const Comparison& comparison, const std::vector<std::string>& files);
-
 commands::Process compute_diff(const Comparison& comparison, const std::vector<std::string>& files);
 
 ChangedLines extract_lines(commands::Fd& diff_output);

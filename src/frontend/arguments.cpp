@@ -9,6 +9,10 @@ namespace gvf::frontend {
 
 using commands::die;
 
+namespace {
+
+// The type Git reports for `value` ("commit", "tag", "tree", "blob"), or nothing when Git
+// knows no such object; Git's own message is never shown.
 std::optional<std::string> get_object_type(const std::string& value)
 {
     commands::CapturedRun query = commands::capture(commands::git_command({"cat-file", "-t", value}));
@@ -18,6 +22,7 @@ std::optional<std::string> get_object_type(const std::string& value)
     return std::string(commands::trim(query.output.out));
 }
 
+// True for a commit or tag, false for a file name; anything else ends the run.
 bool disambiguate_revision(const std::string& value)
 {
     commands::RunOptions only_gits_message;
@@ -32,6 +37,8 @@ bool disambiguate_revision(const std::string& value)
     }
     die("`" + value + "` is a " + *type + ", but a commit or filename was expected");
 }
+
+}  // namespace
 
 CommitsAndFiles interpret_args(const std::vector<std::string>& args, const std::vector<std::string>& dash_dash,
                                const std::string& default_commit, const std::optional<std::string>& unborn_base)

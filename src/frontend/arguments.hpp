@@ -21,13 +21,6 @@ struct CommitsAndFiles {
     std::vector<std::string> files;
 };
 
-// The type Git reports for `value` ("commit", "tag", "tree", "blob"), or nothing when Git
-// knows no such object; Git's own message is never shown.
-std::optional<std::string> get_object_type(const std::string& value);
-
-// True for a commit or tag, false for a file name; anything else ends the run.
-bool disambiguate_revision(const std::string& value);
-
 // `unborn_base`, when given, stands in for the default commit wherever the default is used, and
 // is not tested for being a commit (it is the empty tree of a branch without commits).
 CommitsAndFiles interpret_args(const std::vector<std::string>& args, const std::vector<std::string>& dash_dash,

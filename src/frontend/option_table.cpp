@@ -46,6 +46,19 @@ std::string joined_default_extensions()
     return commands::join(k_default_extensions, ",");
 }
 
+// A positive decimal integer without sign or blanks, or nothing.
+std::optional<int> parse_job_count(const std::string& text)
+{
+    if (text.empty() || text.size() > 6 || text.find_first_not_of("0123456789") != std::string::npos) {
+        return std::nullopt;
+    }
+    int value = std::stoi(text);
+    if (value < 1) {
+        return std::nullopt;
+    }
+    return value;
+}
+
 }  // namespace
 
 const std::vector<OptionSpec>& option_table()
@@ -87,18 +100,6 @@ const std::vector<OptionSpec>& option_table()
          }},
     };
     return table;
-}
-
-std::optional<int> parse_job_count(const std::string& text)
-{
-    if (text.empty() || text.size() > 6 || text.find_first_not_of("0123456789") != std::string::npos) {
-        return std::nullopt;
-    }
-    int value = std::stoi(text);
-    if (value < 1) {
-        return std::nullopt;
-    }
-    return value;
 }
 
 Options default_options(const ConfigMap& config, std::string& invalid_key)

@@ -1,12 +1,18 @@
 #include "trees/formatting_run.hpp"
 
+#include "commands/environment.hpp"
 #include "commands/output.hpp"
+#include "trees/file_modes.hpp"
 #include "trees/formatting_queue.hpp"
 #include "trees/staged_entries.hpp"
 #include "trees/tree_writer.hpp"
 
 namespace gvf::trees {
 
+namespace {
+
+// The formatted tree. `modes` gives each file's mode; `user_env` is the environment from before
+// any temporary index, given when the index is formatted.
 std::string run_varn_format_and_save_to_tree(const discovery::ChangedLines& changed_lines,
                                              const FormattingRequest& request, const FileModes& modes,
                                              const commands::Environment* user_env)
@@ -24,6 +30,8 @@ std::string run_varn_format_and_save_to_tree(const discovery::ChangedLines& chan
     progress.finish();
     return tree;
 }
+
+}  // namespace
 
 std::optional<FormattedTrees> build_formatted_trees(const discovery::ChangedLines& changed_lines,
                                                     const FormattingRequest& request)

@@ -6,11 +6,9 @@
 // candidate and nothing else, the formatter's output over its changed lines, with the file's
 // mode on the side being formatted. The current directory is the top level.
 
-#include "commands/environment.hpp"
 #include "discovery/changed_lines.hpp"
 #include "discovery/comparison.hpp"
 #include "discovery/formatter.hpp"
-#include "trees/file_modes.hpp"
 
 #include <optional>
 #include <string>
@@ -24,12 +22,6 @@ struct FormattingRequest {
     bool trust_file_modes = true;  // core.fileMode: the file system's executable bits count
     int verbosity = 0;
 };
-
-// The formatted tree. `modes` gives each file's mode; `user_env` is the environment from before
-// any temporary index, given when the index is formatted.
-std::string run_varn_format_and_save_to_tree(const discovery::ChangedLines& changed_lines,
-                                             const FormattingRequest& request, const FileModes& modes,
-                                             const commands::Environment* user_env);
 
 struct FormattedTrees {
     std::string old_tree;

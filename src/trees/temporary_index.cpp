@@ -18,14 +18,16 @@ std::string temporary_index_path(const std::string& git_dir)
     return git_dir + "/" + std::string(k_temp_index_basename);
 }
 
-}  // namespace
-
+// Writes a fresh index holding `tree` (nothing when absent) at the temporary index path of
+// `git_dir` and returns that path.
 std::string create_temporary_index(const std::optional<std::string>& tree, const std::string& git_dir)
 {
     std::string path = temporary_index_path(git_dir);
     commands::run(commands::git_command({"read-tree", "--index-output=" + path, tree ? *tree : "--empty"}));
     return path;
 }
+
+}  // namespace
 
 TemporaryIndexScope::TemporaryIndexScope(const std::optional<std::string>& tree)
     : m_git_dir(commands::git_dir()), m_path(temporary_index_path(m_git_dir))

@@ -19,10 +19,6 @@ namespace gvf::trees {
 
 extern const std::string_view k_temp_index_basename;
 
-// Writes a fresh index holding `tree` (nothing when absent) at the temporary index path of
-// `git_dir` and returns that path.
-std::string create_temporary_index(const std::optional<std::string>& tree, const std::string& git_dir);
-
 class TemporaryIndexScope {
 public:
     explicit TemporaryIndexScope(const std::optional<std::string>& tree);

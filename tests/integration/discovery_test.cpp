@@ -1,6 +1,7 @@
 // Change discovery end to end: which files and line ranges reach the formatter, the selection
 // report, and the runs that end before any formatting.
 
+#include "support/run_checks.hpp"
 #include "support/temp_repo.hpp"
 
 #include <algorithm>
@@ -122,7 +123,7 @@ TEST(Discovery, NothingLeftToFormatEndsTheRunWithStatusZero)
         EXPECT_EQ(result.out, c.out);
         EXPECT_EQ(repo.formatter_log(), c.log);
         EXPECT_EQ(repo.index_bytes(), index_before);
-        EXPECT_FALSE(repo.exists(".git/varn-format-index"));
+        EXPECT_FALSE(repo.exists(k_temporary_index));
     }
 }
 

@@ -1,6 +1,7 @@
 // The pre-commit hook of contrib/ in a throwaway repository, and the check a CI job runs on a
 // pull request.
 
+#include "support/run_checks.hpp"
 #include "support/temp_repo.hpp"
 
 #include <filesystem>
@@ -134,7 +135,7 @@ TEST(PreCommitHook, PassesFormattedChangesAndRefusesTheOthers)
             EXPECT_NE(head_of(repo), head_before);
             EXPECT_EQ(result.err, "");
         }
-        EXPECT_FALSE(repo.exists(".git/varn-format-index"));
+        EXPECT_FALSE(repo.exists(k_temporary_index));
     }
 }
 

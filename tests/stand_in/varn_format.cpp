@@ -12,6 +12,10 @@
 // on standard error, success), "slow" (sleeps VARN_FORMAT_DELAY_MS, default 30, first). Content
 // holding "FORMAT-FAIL" makes the call fail with a message naming the file. When VARN_FORMAT_LOG
 // names a file, every call appends its words to it, separated by single spaces, one call a line.
+//
+// A test can hold a formatting call at its start: with VARN_FORMAT_STARTED it appends the file's
+// name and a newline to that file, and with VARN_FORMAT_WAIT_FOR it then waits until that path
+// exists before it reads anything.
 
 #include <cerrno>
 #include <chrono>
@@ -25,6 +29,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -48,6 +53,24 @@ void log_call(int argc, char** argv)
     if (std::FILE* log = std::fopen(log_path, "a")) {
         std::fwrite(line.data(), 1, line.size(), log);
         std::fclose(log);
+    }
+}
+
+void announce_and_wait(const std::string& name)
+{
+    const char* started = std::getenv("VARN_FORMAT_STARTED");
+    if (started != nullptr && *started != '\0') {
+        if (std::FILE* announcement = std::fopen(started, "a")) {
+            std::string line = name + "\n";
+            std::fwrite(line.data(), 1, line.size(), announcement);
+            std::fclose(announcement);
+        }
+    }
+    const char* release = std::getenv("VARN_FORMAT_WAIT_FOR");
+    if (release != nullptr && *release != '\0') {
+        while (access(release, F_OK) != 0) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
     }
 }
 
@@ -136,6 +159,7 @@ int main(int argc, char** argv)
     if (style == "warn") {
         std::cerr << "varn-format: warning: style \"warn\" is deprecated\n";
     }
+    announce_and_wait(assumed_name.empty() ? file_name : assumed_name);
     if (style == "slow") {
         const char* delay = std::getenv("VARN_FORMAT_DELAY_MS");
         std::this_thread::sleep_for(std::chrono::milliseconds(delay != nullptr ? std::atol(delay) : 30));

@@ -172,6 +172,7 @@ ChildResult TempRepo::run_tool_with(const ToolRun& run)
     request.directory = path(run.subdirectory);
     request.environment = environment(run);
     request.input = run.input;
+    request.stack_limit = run.stack_limit;
     return run_child(request);
 }
 

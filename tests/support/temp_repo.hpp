@@ -25,6 +25,7 @@ struct ToolRun {
     std::vector<std::string> unset_env;        // removed from it
     std::string input;
     bool with_formatter = true;                // the stand-in formatter's directory on PATH
+    std::optional<unsigned long> stack_limit;  // the run's stack limit (its room for a command line)
 };
 
 class TempRepo {
