@@ -90,7 +90,11 @@ std::vector<std::string> split_nul_names(std::string_view listing)
 
 std::string describe_command(const std::vector<std::string>& words)
 {
-    return "`" + join(words, " ") + "`";
+    // Appended piece by piece: a literal before a temporary string makes GCC 12 warn falsely.
+    std::string described = "`";
+    described += join(words, " ");
+    described += '`';
+    return described;
 }
 
 std::string command_failed(const std::vector<std::string>& words)

@@ -23,7 +23,9 @@ std::string normalise(const std::string& path)
             parts.push_back(part);
         }
     }
-    return "/" + commands::join(parts, "/");
+    std::string normal = "/";
+    normal += commands::join(parts, "/");
+    return normal;
 }
 
 }  // namespace

@@ -35,11 +35,11 @@ protected:
         return "many/" + std::string(200 - number.size() - 2, 'n') + number + ".c";
     }
 
-    ChildResult run(std::vector<std::string> args)
+    ChildResult run(const std::vector<std::string>& args)
     {
         ToolRun run;
-        args.insert(args.begin(), "--jobs=16");
-        run.args = args;
+        run.args = {"--jobs=16"};
+        run.args.insert(run.args.end(), args.begin(), args.end());
         run.stack_limit = k_stack_limit;
         return repo.run_tool_with(run);
     }
@@ -61,7 +61,7 @@ TEST_F(ArgumentLimit, EveryModeWorksOnAChangeTooLargeForOneCommandLine)
         << staged.out.substr(staged.out.size() > 300 ? staged.out.size() - 300 : 0);
     std::size_t ignore_queries = 0;
     for (const std::string& line : split_lines(repo.formatter_log())) {
-        ignore_queries += line.rfind("-list-ignored", 0) == 0 ? 1 : 0;
+        ignore_queries += line.rfind("-list-ignored", 0) == 0 ? 1U : 0U;
     }
     EXPECT_GE(ignore_queries, 2U) << "the names fitted into one command line: the test shows nothing";
 

@@ -8,14 +8,21 @@ namespace {
 // Forty files at 40 ms each: the formatting takes well over the second after which progress shows.
 class Progress : public ::testing::Test {
 protected:
+    static std::string name(int i)
+    {
+        std::string name = "f";
+        name += std::to_string(i);
+        return name + ".c";
+    }
+
     void SetUp() override
     {
         for (int i = 0; i < 40; ++i) {
-            repo.write("f" + std::to_string(i) + ".c", "int a;\n");
+            repo.write(name(i), "int a;\n");
         }
         repo.commit_all();
         for (int i = 0; i < 40; ++i) {
-            repo.write("f" + std::to_string(i) + ".c", "int a;  \n");
+            repo.write(name(i), "int a;  \n");
         }
     }
 

@@ -25,7 +25,6 @@
 #include <fnmatch.h>
 #include <fstream>
 #include <iostream>
-#include <iterator>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -54,6 +53,16 @@ void log_call(int argc, char** argv)
         std::fwrite(line.data(), 1, line.size(), log);
         std::fclose(log);
     }
+}
+
+std::string read_all(std::FILE* stream)
+{
+    std::string bytes;
+    char buffer[65536];
+    while (std::size_t got = std::fread(buffer, 1, sizeof buffer, stream)) {
+        bytes.append(buffer, got);
+    }
+    return bytes;
 }
 
 void announce_and_wait(const std::string& name)
@@ -99,15 +108,13 @@ int list_ignored(int argc, char** argv)
 std::string format_line(const std::string& line)
 {
     std::size_t body_end = line.size();
-    std::string ending;
     if (body_end > 0 && line[body_end - 1] == '\n') {
         --body_end;
-        ending = "\n";
         if (body_end > 0 && line[body_end - 1] == '\r') {
             --body_end;
-            ending = "\r\n";
         }
     }
+    std::string ending = line.substr(body_end);
     std::string body = line.substr(0, body_end);
     while (!body.empty() && (body.back() == ' ' || body.back() == '\t')) {
         body.pop_back();
@@ -168,14 +175,15 @@ int main(int argc, char** argv)
     std::string content;
     std::string shown_name = assumed_name;
     if (!assumed_name.empty() || file_name.empty()) {
-        content.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
+        content = read_all(stdin);
     } else {
-        std::ifstream input(file_name, std::ios::binary);
-        if (!input) {
+        std::FILE* input = std::fopen(file_name.c_str(), "rb");
+        if (input == nullptr) {
             std::cerr << "varn-format: cannot read " << file_name << ": " << std::strerror(errno) << '\n';
             return 1;
         }
-        content.assign(std::istreambuf_iterator<char>(input), std::istreambuf_iterator<char>());
+        content = read_all(input);
+        std::fclose(input);
         shown_name = file_name;
     }
     if (content.find("FORMAT-FAIL") != std::string::npos) {

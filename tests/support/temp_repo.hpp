@@ -18,6 +18,9 @@
 
 namespace gvf::testing {
 
+// The bytes of the file at `path`; empty when it cannot be read.
+std::string read_file(const std::string& path);
+
 struct ToolRun {
     std::vector<std::string> args;
     std::string subdirectory;                  // relative to the top level; empty: the top level
