@@ -22,16 +22,6 @@ const std::string k_ignoring_header =
     "Ignoring the following files (wrong extension, symlink, or ignored by varn-format):";
 const std::string k_running_header = "Running varn-format on the following files:";
 
-std::vector<std::string> lines_of(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) {
-        lines.push_back(line);
-    }
-    return lines;
-}
-
 TEST(Discovery, SymlinksIgnoredFilesAndWrongExtensionsAreReportedBeforeTheKeptFiles)
 {
     TempRepo repo;
@@ -54,7 +44,7 @@ TEST(Discovery, SymlinksIgnoredFilesAndWrongExtensionsAreReportedBeforeTheKeptFi
 
     EXPECT_EQ(result.status, 1) << result.err;
     EXPECT_EQ(result.err, "");
-    std::vector<std::string> lines = lines_of(result.out);
+    std::vector<std::string> lines = split_lines(result.out);
     ASSERT_GE(lines.size(), 9u) << result.out;
     EXPECT_EQ(lines[0], k_ignoring_header);
     std::set<std::string> ignored(lines.begin() + 1, lines.begin() + 5);
