@@ -1,5 +1,6 @@
 #include "frontend/tool.hpp"
 
+#include "commands/environment.hpp"
 #include "commands/fatal.hpp"
 #include "commands/git.hpp"
 #include "commands/output.hpp"
@@ -61,6 +62,7 @@ int show_or_apply(const Options& options, const trees::FormattedTrees& trees,
 
 int run_tool(const std::vector<std::string>& arguments)
 {
+    commands::prepare_tool_environment();
     ConfigMap config = load_git_config();
     SplitWords words = split_dash_dash(arguments);
     Options options = parse_options(words.before, config, std::cout, std::cerr);

@@ -31,12 +31,14 @@ void refuse_unstaged_changes(const std::vector<std::string>& names)
     commands::fatal_stop(2);
 }
 
-void check_out_files(const std::vector<std::string>& names)
+void check_out_files(const trees::TemporaryIndexScope& scope, const std::vector<std::string>& names)
 {
+    commands::RunOptions options;
+    options.env = &scope.environment();
     commands::Command base = commands::git_command({"checkout-index", "-f", "--"});
     std::vector<commands::Command> batches = commands::argument_batches(base, names, commands::argument_room());
     if (batches.size() == 1) {
-        commands::run(batches.front());
+        commands::run(batches.front(), options);
         return;
     }
     // Too many names for one command line: Git reads them from its input instead.
@@ -45,16 +47,17 @@ void check_out_files(const std::vector<std::string>& names)
         input += name;
         input += '\0';
     }
-    commands::RunOptions options;
     options.input = input;
     commands::run(commands::git_command({"checkout-index", "-f", "-z", "--stdin"}), options);
 }
 
-void pick_hunks(const std::string& new_tree)
+void pick_hunks(const trees::TemporaryIndexScope& scope, const std::string& new_tree)
 {
     commands::Command command = commands::git_command({"checkout", "--patch", new_tree});
     commands::IgnoreTerminalInterrupts interactive;
-    commands::Process process(command, commands::SpawnOptions{});
+    commands::SpawnOptions spawn;
+    spawn.env = &scope.environment();
+    commands::Process process(command, std::move(spawn));
     int status = process.wait();
     if (status != 0) {
         commands::die(commands::command_returned(command, status));
@@ -72,9 +75,10 @@ std::vector<std::string> apply_changes(const std::string& old_tree, const std::s
         refuse_unstaged_changes(names);
     }
     if (patch_mode) {
-        trees::temporary_index_file(old_tree, [&] { pick_hunks(new_tree); });
+        trees::temporary_index_file(old_tree, [&](const trees::TemporaryIndexScope& scope) { pick_hunks(scope, new_tree); });
     } else if (!names.empty()) {
-        trees::temporary_index_file(new_tree, [&] { check_out_files(names); });
+        trees::temporary_index_file(new_tree,
+                                    [&](const trees::TemporaryIndexScope& scope) { check_out_files(scope, names); });
     }
     return names;
 }

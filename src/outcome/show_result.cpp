@@ -18,13 +18,15 @@ int run_on_terminal(commands::Command command)
 
 int print_diff(const std::string& old_tree, const std::string& new_tree)
 {
-    return run_on_terminal(commands::git_command({"diff", "--diff-filter=M", "--exit-code", old_tree, new_tree}));
+    return run_on_terminal(commands::git_command(
+        {"diff", "--no-ext-diff", "--no-textconv", "--diff-filter=M", "--exit-code", old_tree, new_tree}));
 }
 
 int print_diffstat(const std::string& old_tree, const std::string& new_tree)
 {
     return run_on_terminal(
-        commands::git_command({"diff", "--diff-filter=M", "--exit-code", "--stat", old_tree, new_tree}));
+        commands::git_command({"diff", "--no-ext-diff", "--no-textconv", "--diff-filter=M", "--exit-code", "--stat",
+                               old_tree, new_tree}));
 }
 
 }  // namespace gvf::outcome
