@@ -107,4 +107,19 @@ std::string command_returned(const std::vector<std::string>& words, int status)
     return describe_command(words) + " returned " + std::to_string(status);
 }
 
+std::string command_ended(const std::vector<std::string>& words, int status)
+{
+    if (status >= 0) {
+        return command_failed(words);
+    }
+    std::string ended = describe_command(words);
+    ended += " was killed by signal ";
+    ended += std::to_string(-status);
+    const char* name = strsignal(-status);
+    ended += " (";
+    ended += name != nullptr ? name : "unknown signal";
+    ended += ')';
+    return ended;
+}
+
 }  // namespace gvf::commands

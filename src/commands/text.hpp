@@ -54,4 +54,9 @@ std::string describe_command(const std::vector<std::string>& words);
 std::string command_failed(const std::vector<std::string>& words);
 std::string command_returned(const std::vector<std::string>& words, int status);
 
+// How a command that did not succeed ended, from its status (an exit code, or minus a signal):
+// "`WORDS` failed", or "`WORDS` was killed by signal 11 (Segmentation fault)" with the system's
+// name for the signal.
+std::string command_ended(const std::vector<std::string>& words, int status);
+
 }  // namespace gvf::commands

@@ -21,6 +21,7 @@ namespace {
 using Lines = std::vector<std::string>;
 
 const std::string k_clean = numbered(20);
+const std::string k_unknown_commit = "0123456789abcdef0123456789abcdef01234567";
 
 void commit_clean_files(TempRepo& repo, const std::vector<std::string>& names)
 {
@@ -248,15 +249,15 @@ TEST(FormattedTrees, FailuresStopWithTheirMessageAndLeaveNothingBehind)
          "error: `varn-format --lines=2:2 --assume-filename=a.c` failed\n"},
         {"no formatter on the search path", stage("a.c", bad), {}, false, "",
          "error: cannot find executable \"varn-format\"\n"},
-        // A staged submodule entry named like a source file: its staged "content" is a commit,
-        // so the content reader fails while the formatter and the hash succeed on empty input.
+        // A staged submodule entry named like a source file, whose commit this repository does
+        // not have: the content reader finds no such object, while the formatter and the hash
+        // would succeed on an empty input.
         {"the content reader fails",
          [](TempRepo& repo) {
-             std::string head = repo.git({"rev-parse", "HEAD"}).out;
-             head.resize(40);
-             repo.git({"update-index", "--add", "--cacheinfo", "160000," + head + ",sub.c"});
+             repo.git({"update-index", "--add", "--cacheinfo", "160000," + k_unknown_commit + ",sub.c"});
          },
-         {"--staged"}, true, "fatal: ", "error: `git cat-file blob :sub.c` failed\n"},
+         {"--staged"}, true, "",
+         "error: cannot read the content of sub.c: object " + k_unknown_commit + " is missing\n"},
     };
     for (const Case& row : cases) {
         for (std::string jobs : {"--jobs=1", "--jobs=3"}) {
