@@ -2,6 +2,8 @@
 
 #include "commands/text.hpp"
 
+#include <unistd.h>
+
 namespace gvf::frontend {
 
 const std::vector<std::string_view> k_default_extensions = {
@@ -44,6 +46,13 @@ OptionSpec text(std::string name, std::string help, std::string Options::*field)
 std::string joined_default_extensions()
 {
     return commands::join(k_default_extensions, ",");
+}
+
+// The number of processors online now; 1 when the system does not say.
+int online_processors()
+{
+    long count = sysconf(_SC_NPROCESSORS_ONLN);
+    return count >= 1 && count <= 100000 ? static_cast<int>(count) : 1;
 }
 
 // A positive decimal integer without sign or blanks, or nothing.
@@ -90,7 +99,9 @@ const std::vector<OptionSpec>& option_table()
              "diff from the last common commit for commits in separate branches rather than the exact point of "
              "the commits",
              &Options::diff_from_common_commit),
-        {{"jobs"}, 'j', OptionKind::value, "N", "number of files to format at the same time (default: varnFormat.jobs, else 1)",
+        {{"jobs"}, 'j', OptionKind::value, "N",
+         "number of files to format at the same time (default: varnFormat.jobs, else the number of online "
+         "processors)",
          [](Options& options, const std::string& value) {
              std::optional<int> jobs = parse_job_count(value);
              if (jobs) {
@@ -111,6 +122,7 @@ Options default_options(const ConfigMap& config, std::string& invalid_key)
     options.commit_configured = commit.has_value();
     options.extensions = config_value(config, "varnformat.extensions").value_or(joined_default_extensions());
     options.style = config_value(config, "varnformat.style");
+    options.jobs = online_processors();
     if (std::optional<std::string> jobs = config_value(config, "varnformat.jobs")) {
         if (std::optional<int> count = parse_job_count(*jobs)) {
             options.jobs = *count;

@@ -110,7 +110,7 @@ TEST(FormattedTrees, FormatterWordsFollowTheRangesStyleAndMode)
              stage_a(repo);
              repo.commit_all();
          },
-         run_with({"--diff", "HEAD~1", "HEAD"}),
+         run_with({"--diff", "--jobs=1", "HEAD~1", "HEAD"}),
          {"--lines=2:2 --lines=15:17 --assume-filename=a.c", "--lines=3:3 --assume-filename=sub/b.c"}, "", ""},
         {"started in a subdirectory: names stay relative to the top level",
          [](TempRepo& repo) {
@@ -414,7 +414,7 @@ TEST(FormattedTrees, TwoCommitTreeHoldsOnlyCandidatesAndTheDiffOnlyChangedFiles)
     repo.git({"add", "a.c"});
     UserIndexCheck index(repo);
 
-    ChildResult result = repo.run_tool({"-v", "--diff", "HEAD~1", "HEAD"});
+    ChildResult result = repo.run_tool({"-v", "--diff", "--jobs=1", "HEAD~1", "HEAD"});
 
     EXPECT_EQ(result.status, 1) << result.err;
     EXPECT_EQ(verbose_value(result.out, "old tree"), "HEAD");
@@ -449,7 +449,7 @@ TEST(FormattedTrees, SecondRunIsRefusedWhileTheFirstFormats)
     ToolRun held;
     formatter.hold_formatter(held);
     ChildRequest request;
-    request.words = {"git", "varn-format", "--style=house"};
+    request.words = {"git", "varn-format", "--style=house", "--jobs=1"};
     request.directory = repo.path();
     request.environment = repo.environment(held);
     BackgroundChild first(request, repo.root() + "/first.out", repo.root() + "/first.err");

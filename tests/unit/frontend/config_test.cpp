@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
+#include <unistd.h>
 
 namespace gvf::frontend {
 namespace {
@@ -100,7 +102,8 @@ TEST(DefaultOptions, OptionWordOverridesConfiguration)
 
 TEST(DefaultOptions, JobsFromConfiguration)
 {
-    EXPECT_EQ(defaults_from({}).jobs, 1);
+    // Without a setting: every processor that is online.
+    EXPECT_EQ(defaults_from({}).jobs, std::max(1L, sysconf(_SC_NPROCESSORS_ONLN)));
     EXPECT_EQ(defaults_from({{"varnformat.jobs", "3"}}).jobs, 3);
 
     for (const char* bad : {"0", "-2", " 3", "many", ""}) {
