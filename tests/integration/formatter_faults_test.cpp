@@ -198,11 +198,11 @@ TEST(FormatterFaults, MoreRangesThanOneFormatterCallTakesIsSaidPlainly)
     TempRepo repo;
     repo.write("a.c", numbered(60000));
     repo.commit_all();
-    std::vector<std::pair<int, std::string>> every_other;
-    for (int line = 1; line <= 60000; line += 2) {
-        every_other.emplace_back(line, "int changed;  ");
+    std::string every_other;
+    for (int line = 1; line <= 60000; ++line) {
+        every_other += line % 2 == 1 ? "int changed;  \n" : "int v" + std::to_string(line) + ";\n";
     }
-    repo.write("a.c", numbered(60000, every_other));
+    repo.write("a.c", every_other);
     repo.git({"add", "a.c"});
     UserIndexCheck index(repo);
     for (const char* args : {"", "--staged"}) {
