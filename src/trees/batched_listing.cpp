@@ -7,10 +7,8 @@
 
 namespace gvf::trees {
 
-namespace {
-
-void run_one(const commands::Command& command, const commands::Command& named,
-             const std::function<void(std::string_view)>& take)
+void list_records(const commands::Command& command, const commands::Command& named,
+                  const std::function<void(std::string_view)>& take)
 {
     commands::SpawnOptions spawn;
     spawn.in = commands::StreamSpec::empty_input();
@@ -22,8 +20,6 @@ void run_one(const commands::Command& command, const commands::Command& named,
         commands::die(commands::command_ended(named, status));
     }
 }
-
-}  // namespace
 
 void list_in_batches(const commands::Command& base, const discovery::ChangedLines& files,
                      const std::function<void(std::string_view)>& take)
@@ -49,7 +45,7 @@ void list_in_batches(const commands::Command& base, const discovery::ChangedLine
         if (next - first > 1) {
             named.emplace_back("...");
         }
-        run_one(command, named, take);
+        list_records(command, named, take);
     }
 }
 

@@ -8,6 +8,11 @@ namespace gvf::trees {
 
 namespace {
 
+// Up to this many names Git is asked about the names; with more, a listing of everything is
+// cheaper than Git's matching of every entry against every name (about the cost of listing a
+// whole index or tree for every 80 names).
+constexpr std::size_t k_names_asked_at_most = 64;
+
 // Splits "WORD WORD WORD\tNAME" into its three words and the name; false when it has not that shape.
 bool split_record(std::string_view record, std::string_view (&words)[3], std::string_view& name)
 {
@@ -58,8 +63,13 @@ EntryTable EntryTable::of_index(const discovery::ChangedLines& files)
 {
     EntryTable table(files.size());
     NameIndex names(files);
-    list_in_batches(commands::git_command({"--literal-pathspecs", "ls-files", "--stage", "-z", "--"}), files,
-                    [&](std::string_view record) { table.add_index_record(names, record); });
+    auto take = [&](std::string_view record) { table.add_index_record(names, record); };
+    if (files.size() <= k_names_asked_at_most) {
+        list_in_batches(commands::git_command({"--literal-pathspecs", "ls-files", "--stage", "-z", "--"}), files, take);
+    } else {
+        commands::Command everything = commands::git_command({"ls-files", "--stage", "-z"});
+        list_records(everything, everything, take);
+    }
     return table;
 }
 
@@ -67,8 +77,13 @@ EntryTable EntryTable::of_tree(const std::string& tree, const discovery::Changed
 {
     EntryTable table(files.size());
     NameIndex names(files);
-    list_in_batches(commands::git_command({"--literal-pathspecs", "ls-tree", "-z", tree, "--"}), files,
-                    [&](std::string_view record) { table.add_tree_record(names, record); });
+    auto take = [&](std::string_view record) { table.add_tree_record(names, record); };
+    if (files.size() <= k_names_asked_at_most) {
+        list_in_batches(commands::git_command({"--literal-pathspecs", "ls-tree", "-z", tree, "--"}), files, take);
+    } else {
+        commands::Command everything = commands::git_command({"ls-tree", "-r", "-z", tree});
+        list_records(everything, everything, take);
+    }
     return table;
 }
 

@@ -2,9 +2,11 @@
 // What the user's index or a tree holds for each candidate file: its mode, object id and stage.
 //
 // `of_index` lists the candidates' entries in the user's index with `git ls-files --stage -z`,
-// `of_tree` those of a tree or commit with `git ls-tree -z`, both in as few calls as the
-// argument limit allows, with literal path specs (a name such as "a*.c" names that file alone)
-// and the tool's environment. For an unmerged file the first entry Git lists is kept. The table
+// `of_tree` those of a tree or commit with `git ls-tree -z`, with the tool's environment: for a
+// few candidates by their names (literal path specs, so that a name such as "a*.c" names that
+// file alone, in as few calls as the argument limit allows), for many by a listing of the whole
+// index or tree (see batched_listing.hpp). For an unmerged file the first entry Git lists is
+// kept. The table
 // holds no names: it is indexed by the candidates' positions in `changed_lines`, and its object
 // ids sit side by side in one string, so that it takes a few dozen bytes a file.
 
