@@ -8,6 +8,26 @@ namespace gvf::trees {
 
 namespace {
 
+// A name as `--stdin-paths` reads it: one a line, in C-style quotes when it needs them.
+std::string path_line(const std::string& path)
+{
+    if (path.find_first_of("\n\\\"") == std::string::npos) {
+        return path + "\n";
+    }
+    std::string quoted = "\"";
+    for (char c : path) {
+        if (c == '\n') {
+            quoted += "\\n";
+        } else {
+            if (c == '\\' || c == '"') {
+                quoted += '\\';
+            }
+            quoted += c;
+        }
+    }
+    return quoted + "\"\n";
+}
+
 commands::Process start_hasher()
 {
     commands::SpawnOptions spawn;
@@ -19,7 +39,7 @@ commands::Process start_hasher()
 
 }  // namespace
 
-BlobHasher::BlobHasher() : m_process(start_hasher()), m_ids(m_process.output().get(), '\n')
+BlobHasher::BlobHasher() : m_directory(commands::git_dir()), m_process(start_hasher()), m_ids(m_process.output().get(), '\n')
 {
     commands::set_nonblocking(m_process.input().get());
 }
@@ -31,8 +51,7 @@ commands::Fd BlobHasher::create_file(std::size_t position) const
 
 void BlobHasher::submit(std::size_t position, std::string mode_text)
 {
-    m_paths.queue(m_directory.file_path(position));
-    m_paths.queue("\n");
+    m_paths.queue(path_line(m_directory.file_path(position)));
     m_outstanding.push_back(Result{position, std::move(mode_text), {}});
 }
 

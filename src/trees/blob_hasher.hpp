@@ -2,7 +2,7 @@
 // The one writer of the formatted blobs of every path that Git does not convert.
 //
 // A `BlobHasher` keeps one `git hash-object -w --no-filters --stdin-paths` running (the tool's
-// environment) and a scratch directory for the files it hashes. A pipeline writes its formatted
+// environment) and a scratch directory in the repository directory for the files it hashes. A pipeline writes its formatted
 // content to `create_file(position)`; once the file is complete, `submit` hands its name to Git,
 // and the id comes back through `take_result`, in the order submitted, after which the file is
 // removed. Storing the bytes as they are gives the blob `git hash-object --path=NAME` would

@@ -3,51 +3,45 @@
 #include "commands/fatal.hpp"
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace gvf::trees {
 
+const std::string_view k_scratch_basename = "varn-format-blobs";
+
 namespace {
 
-// The file names go to Git one a line, so a directory whose name holds a newline (or begins
-// with the quote that starts a quoted name) is not used.
-std::string temporary_root()
+void remove_directory(const std::string& path)
 {
-    const char* directory = std::getenv("TMPDIR");
-    std::string root = directory != nullptr && *directory != '\0' ? directory : "/tmp";
-    if (root.find('\n') != std::string::npos || root.front() == '"') {
-        root = "/tmp";
-    }
-    return root;
-}
-
-}  // namespace
-
-ScratchDirectory::ScratchDirectory()
-{
-    std::string pattern = temporary_root() + "/git-varn-format-XXXXXX";
-    if (mkdtemp(pattern.data()) == nullptr) {
-        commands::die("cannot create a temporary directory in " + pattern + ": " + std::strerror(errno));
-    }
-    m_path = pattern;
-}
-
-ScratchDirectory::~ScratchDirectory()
-{
-    if (DIR* directory = opendir(m_path.c_str())) {
+    if (DIR* directory = opendir(path.c_str())) {
         while (dirent* entry = readdir(directory)) {
             std::string name = entry->d_name;
             if (name != "." && name != "..") {
-                unlink((m_path + "/" + name).c_str());
+                unlink((path + "/" + name).c_str());
             }
         }
         closedir(directory);
     }
-    rmdir(m_path.c_str());
+    rmdir(path.c_str());
+}
+
+}  // namespace
+
+ScratchDirectory::ScratchDirectory(const std::string& git_dir) : m_path(git_dir + "/" + std::string(k_scratch_basename))
+{
+    remove_directory(m_path);
+    if (mkdir(m_path.c_str(), 0700) != 0) {
+        commands::die("cannot create " + m_path + ": " + std::strerror(errno));
+    }
+}
+
+ScratchDirectory::~ScratchDirectory()
+{
+    remove_directory(m_path);
 }
 
 std::string ScratchDirectory::file_path(std::size_t number) const

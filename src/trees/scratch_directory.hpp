@@ -1,26 +1,31 @@
 #pragma once
 // A private directory for files that a Git child must open by name.
 //
-// Made with mkdtemp in TMPDIR (else /tmp) when it is created and removed with everything in it
-// when it goes out of scope, on every way out but a signal (the files are then left for the
-// system's cleaning of its temporary directory). Its files are named by a number the owner
-// chooses; each is created afresh, readable by the user alone, and removed when it is done with.
+// The directory is "varn-format-blobs" in the repository directory, beside the temporary index,
+// created afresh (readable by the user alone) and removed with everything in it when the object
+// goes out of scope. A signal ends the run before that; what it leaves is removed when the next
+// run creates the directory, since the run holds the repository lock (repository_lock.hpp) and
+// no other run can own it then. Its files are named by a number the owner chooses; each is
+// created afresh and removed when it is done with.
 
 #include "commands/fd.hpp"
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 namespace gvf::trees {
 
+extern const std::string_view k_scratch_basename;
+
 class ScratchDirectory {
 public:
-    ScratchDirectory();
+    // In `git_dir`, as `git rev-parse --git-dir` prints it.
+    explicit ScratchDirectory(const std::string& git_dir);
     ~ScratchDirectory();
     ScratchDirectory(const ScratchDirectory&) = delete;
     ScratchDirectory& operator=(const ScratchDirectory&) = delete;
 
-    const std::string& path() const { return m_path; }
     std::string file_path(std::size_t number) const;
 
     // A new file `number`, open for writing; a failure ends the run.

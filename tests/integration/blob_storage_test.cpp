@@ -94,6 +94,7 @@ TEST(BlobStorage, OneReaderAndOneWriterServeEveryFileThatNeedsNoConversion)
         EXPECT_EQ(readers, mode.args.size() == 1 ? Lines{} : Lines{"cat-file --batch"});
         EXPECT_EQ(writers, (Lines{"hash-object -w --no-filters --stdin-paths", "hash-object -w --path=conv.c --stdin"}));
         index.expect_untouched();
+        expect_no_scratch_directory(repo);
     }
 }
 
@@ -179,6 +180,7 @@ TEST(BlobStorage, ConversionOfEachPathAppliesToItsFormattedContent)
             EXPECT_EQ(result.status, 1) << result.err;
             EXPECT_EQ(diff_changes(result.out), row.changes(mode)) << result.out;
             index.expect_untouched();
+            expect_no_scratch_directory(repo);
         }
     }
 }
@@ -208,6 +210,7 @@ TEST(BlobStorage, RepositoriesWithSha256IdsWorkInEveryMode)
         EXPECT_EQ(diff_changes(result.out), (Lines{"-int v2;  ", "+int v2;", "-\tint v9;", "+    int v9;"}))
             << result.out;
         index.expect_untouched();
+        expect_no_scratch_directory(repo);
     }
 }
 

@@ -28,10 +28,11 @@ void use_own_temporary_directory(const TempRepo& repo, ToolRun& run)
     run.env["TMPDIR"] = directory;
 }
 
-void expect_temporary_directory_empty(const TempRepo& repo)
+void expect_no_temporary_files(const TempRepo& repo)
 {
     std::string directory = repo.root() + "/tmp";
     EXPECT_TRUE(std::filesystem::is_empty(directory)) << "files left in " << directory;
+    expect_no_scratch_directory(repo);
 }
 
 struct Mode {
@@ -115,7 +116,7 @@ TEST(FormatterFaults, EachIsTheFilesFailureInEveryModeAndForEveryNumberOfJobs)
                 EXPECT_EQ(repo.read("a.c"), changed);
                 EXPECT_EQ(repo.read("z.c"), numbered(20, {{5, "\tint v5;"}}));
                 index.expect_untouched();
-                expect_temporary_directory_empty(repo);
+                expect_no_temporary_files(repo);
             }
         }
     }
@@ -187,7 +188,7 @@ TEST(FormatterFaults, ContentThatCannotBeReadNamesTheFile)
                                       (row.existing_commit ? " is a commit, not a blob\n" : " is missing\n"));
             EXPECT_EQ(repo.read("z.c"), k_unformatted);
             index.expect_untouched();
-            expect_temporary_directory_empty(repo);
+            expect_no_temporary_files(repo);
         }
     }
 }

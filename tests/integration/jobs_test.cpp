@@ -87,6 +87,7 @@ TEST_F(Jobs, TheFirstFailingFileInDiffOrderIsReported)
         EXPECT_EQ(result.err, "varn-format: cannot format even/12.c\n"
                               "error: `varn-format --lines=2:2 even/12.c` failed\n");
         EXPECT_FALSE(repo.exists(k_temporary_index));
+        expect_no_scratch_directory(repo);
     }
 }
 
@@ -144,6 +145,7 @@ TEST_F(Jobs, AFailureThatEndsEarlyWaitsForTheOutputOfTheFilesBeforeIt)
     EXPECT_EQ(repo.read("../held.out"), "");
     EXPECT_EQ(repo.read("../held.err"), sequential.err);
     EXPECT_FALSE(repo.exists(k_temporary_index));
+    expect_no_scratch_directory(repo);
 }
 
 TEST_F(Jobs, AppliesTheSameFilesForEveryNumberOfJobs)

@@ -205,6 +205,8 @@ TEST(FormattedTrees, StaleTemporaryIndexIsReplacedAndRemoved)
     repo.write("a.c", numbered(20, {{2, "int v2;  "}}));
     repo.git({"add", "a.c"});
     repo.write(k_temporary_index, "left behind by a killed run");
+    // The scratch directory of a killed run, holding a file the run would write next.
+    repo.write(k_scratch_directory + "/0", "left behind by a killed run");
     UserIndexCheck index(repo);
 
     ChildResult result = repo.run_tool({});
@@ -213,6 +215,7 @@ TEST(FormattedTrees, StaleTemporaryIndexIsReplacedAndRemoved)
     EXPECT_EQ(result.out, "changed files:\n    a.c\n");
     EXPECT_EQ(repo.read("a.c"), k_clean);
     index.expect_untouched();
+    expect_no_scratch_directory(repo);
 }
 
 TEST(FormattedTrees, FailuresStopWithTheirMessageAndLeaveNothingBehind)
