@@ -53,6 +53,10 @@ void BlobHasher::submit(std::size_t position, std::string mode_text)
 {
     m_paths.queue(path_line(m_directory.file_path(position)));
     m_outstanding.push_back(Result{position, std::move(mode_text), {}});
+    // Most names fit at once; the rest waits for room in the next round.
+    if (!m_paths.write_to(m_process.input().get())) {
+        fail();
+    }
 }
 
 void BlobHasher::add_to(PollRound& round)

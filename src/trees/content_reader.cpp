@@ -56,6 +56,10 @@ void ContentReader::request(std::string_view id, BlobPipeline& pipeline)
     m_requests.queue(id);
     m_requests.queue("\n");
     m_targets.push_back(&pipeline);
+    // Most requests fit at once; the rest waits for room in the next round.
+    if (!m_requests.write_to(m_process.input().get())) {
+        fail("stopped reading its requests");
+    }
 }
 
 void ContentReader::fail(const std::string& problem)
