@@ -32,18 +32,6 @@ std::vector<std::string_view> words_of(std::string_view line)
     return words;
 }
 
-std::optional<std::uint64_t> parse_size(std::string_view text)
-{
-    if (text.empty() || text.size() > 19 || text.find_first_not_of("0123456789") != std::string_view::npos) {
-        return std::nullopt;
-    }
-    std::uint64_t size = 0;
-    for (char digit : text) {
-        size = size * 10 + static_cast<std::uint64_t>(digit - '0');
-    }
-    return size;
-}
-
 }  // namespace
 
 ContentReader::ContentReader() : m_process(start_reader()), m_buffer(k_buffer_size)
@@ -93,7 +81,7 @@ bool ContentReader::take_header()
         end_target();
         return true;
     }
-    std::optional<std::uint64_t> size = words.size() == 3 ? parse_size(words[2]) : std::nullopt;
+    std::optional<std::uint64_t> size = words.size() == 3 ? commands::parse_unsigned(words[2], 10) : std::nullopt;
     if (!size) {
         fail("gave an answer it should not: \"" + std::string(line) + "\"");
     }

@@ -2,6 +2,7 @@
 
 #include "commands/fatal.hpp"
 #include "commands/git.hpp"
+#include "commands/text.hpp"
 #include "trees/batched_listing.hpp"
 
 namespace gvf::trees {
@@ -37,14 +38,11 @@ bool split_record(std::string_view record, std::string_view (&words)[3], std::st
 
 std::optional<std::uint32_t> parse_mode(std::string_view word)
 {
-    if (word.empty() || word.size() > 7 || word.find_first_not_of("01234567") != std::string_view::npos) {
+    std::optional<std::uint64_t> mode = commands::parse_unsigned(word, 8);
+    if (!mode || *mode > 0177777) {
         return std::nullopt;
     }
-    std::uint32_t mode = 0;
-    for (char digit : word) {
-        mode = mode * 8 + static_cast<std::uint32_t>(digit - '0');
-    }
-    return mode;
+    return static_cast<std::uint32_t>(*mode);
 }
 
 std::string mode_text(std::uint32_t mode)
@@ -63,7 +61,7 @@ EntryTable EntryTable::of_index(const discovery::ChangedLines& files)
 {
     EntryTable table(files.size());
     NameIndex names(files);
-    auto take = [&](std::string_view record) { table.add_index_record(names, record); };
+    auto take = [&](std::string_view record) { table.add_record(names, record, Listing::index); };
     if (files.size() <= k_names_asked_at_most) {
         list_in_batches(commands::git_command({"--literal-pathspecs", "ls-files", "--stage", "-z", "--"}), files, take);
     } else {
@@ -77,7 +75,7 @@ EntryTable EntryTable::of_tree(const std::string& tree, const discovery::Changed
 {
     EntryTable table(files.size());
     NameIndex names(files);
-    auto take = [&](std::string_view record) { table.add_tree_record(names, record); };
+    auto take = [&](std::string_view record) { table.add_record(names, record, Listing::tree); };
     if (files.size() <= k_names_asked_at_most) {
         list_in_batches(commands::git_command({"--literal-pathspecs", "ls-tree", "-z", tree, "--"}), files, take);
     } else {
@@ -87,7 +85,7 @@ EntryTable EntryTable::of_tree(const std::string& tree, const discovery::Changed
     return table;
 }
 
-void EntryTable::add_index_record(const NameIndex& names, std::string_view record)
+void EntryTable::add_record(const NameIndex& names, std::string_view record, Listing listing)
 {
     std::string_view words[3];
     std::string_view name;
@@ -96,21 +94,12 @@ void EntryTable::add_index_record(const NameIndex& names, std::string_view recor
     }
     std::optional<std::size_t> position = names.find(name);
     std::optional<std::uint32_t> mode = parse_mode(words[0]);
-    if (position && mode && !has_entry(*position)) {
+    if (!position || !mode || has_entry(*position)) {
+        return;
+    }
+    if (listing == Listing::index) {
         set(*position, *mode, words[1], words[2] == "0" ? 0 : words[2].front() - '0');
-    }
-}
-
-void EntryTable::add_tree_record(const NameIndex& names, std::string_view record)
-{
-    std::string_view words[3];
-    std::string_view name;
-    if (!split_record(record, words, name)) {
-        return;
-    }
-    std::optional<std::size_t> position = names.find(name);
-    std::optional<std::uint32_t> mode = parse_mode(words[0]);
-    if (position && mode && !has_entry(*position)) {
+    } else {
         set(*position, *mode, words[2], 0);
     }
 }

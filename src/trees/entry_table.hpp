@@ -32,8 +32,8 @@ public:
     // Adds one record of an `ls-files --stage` listing ("MODE ID STAGE\tNAME") or of an
     // `ls-tree` listing ("MODE TYPE ID\tNAME") to the candidate `names` finds for its name;
     // records of other names, and later records of a name, are left out.
-    void add_index_record(const NameIndex& names, std::string_view record);
-    void add_tree_record(const NameIndex& names, std::string_view record);
+    enum class Listing { index, tree };
+    void add_record(const NameIndex& names, std::string_view record, Listing listing);
 
     bool has_entry(std::size_t position) const { return m_modes[position] != 0; }
     std::uint32_t mode(std::size_t position) const { return m_modes[position]; }

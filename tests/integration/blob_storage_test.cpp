@@ -42,6 +42,15 @@ const std::vector<Mode> k_modes = {
     {"two commits", {"--diff", "HEAD~1", "HEAD"}, true},
 };
 
+// Two jobs, so that files of one run can be under way at once.
+ToolRun two_jobs_in(const Mode& mode)
+{
+    ToolRun run;
+    run.args = mode.args;
+    run.args.push_back("--jobs=2");
+    return run;
+}
+
 // The Git commands of one word a run starts, by a `git` ahead of the real one that logs them.
 // The tool is started by itself: Git would put its own directory first on the search path.
 Lines git_calls(TempRepo& repo, ToolRun run, const std::string& command)
@@ -78,9 +87,7 @@ TEST(BlobStorage, OneReaderAndOneWriterServeEveryFileThatNeedsNoConversion)
             repo.commit_all();
         }
         UserIndexCheck index(repo);
-        ToolRun run;
-        run.args = mode.args;
-        run.args.push_back("--jobs=2");
+        ToolRun run = two_jobs_in(mode);
 
         // The front end asks for the type of the commit words; those calls read no content.
         Lines readers;
@@ -171,9 +178,7 @@ TEST(BlobStorage, ConversionOfEachPathAppliesToItsFormattedContent)
                 repo.git({"commit", "-q", "-m", "change"});
             }
             UserIndexCheck index(repo);
-            ToolRun run;
-            run.args = mode.args;
-            run.args.push_back("--jobs=2");
+            ToolRun run = two_jobs_in(mode);
 
             ChildResult result = repo.run_tool_with(run);
 

@@ -53,7 +53,7 @@ TEST(EntryTable, IndexRecordsByExactNameFirstEntryWins)
                                     "100755 dddd 0\tmy file.c"s, "100644 eeee 0\ttab\there.c"s,
                                     "100644 ffff 0\tother.c"s, "100644 gggg 0\tlast.c"s, "garbage"s,
                                     "100644 hhhh\tnot-an-index-record.c"s}) {
-        table.add_index_record(names, record);
+        table.add_record(names, record, EntryTable::Listing::index);
     }
 
     struct Case {
@@ -87,7 +87,7 @@ TEST(EntryTable, TreeRecordsCarryTheirTypeBeforeTheId)
     for (const std::string& record :
          {"100644 blob " + sha256 + "\tsrc/a.c", "100755 blob " + std::string(64, 'b') + "\tbin/run me.sh",
           "160000 commit " + std::string(64, 'c') + "\tsub.c", "040000 tree " + std::string(64, 'd') + "\tsrc"}) {
-        table.add_tree_record(names, record);
+        table.add_record(names, record, EntryTable::Listing::tree);
     }
     EXPECT_EQ(table.mode(0), 0100644U);
     EXPECT_EQ(table.object_id(0), sha256);
