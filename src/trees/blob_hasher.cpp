@@ -30,9 +30,13 @@ std::string path_line(const std::string& path)
 
 commands::Process start_hasher()
 {
+    // An answer held back in Git's output buffer would be waited for forever.
+    commands::Environment flushing = commands::Environment::capture();
+    flushing.set("GIT_FLUSH", "1");
     commands::SpawnOptions spawn;
     spawn.in = commands::StreamSpec::pipe();
     spawn.out = commands::StreamSpec::pipe();
+    spawn.env = &flushing;
     return commands::Process(commands::git_command({"hash-object", "-w", "--no-filters", "--stdin-paths"}),
                              std::move(spawn));
 }

@@ -15,9 +15,13 @@ constexpr std::size_t k_buffer_size = 65536;
 
 commands::Process start_reader()
 {
+    // An answer held back in Git's output buffer would be waited for forever.
+    commands::Environment flushing = commands::Environment::capture();
+    flushing.set("GIT_FLUSH", "1");
     commands::SpawnOptions spawn;
     spawn.in = commands::StreamSpec::pipe();
     spawn.out = commands::StreamSpec::pipe();
+    spawn.env = &flushing;
     return commands::Process(commands::git_command({"cat-file", "--batch"}), std::move(spawn));
 }
 

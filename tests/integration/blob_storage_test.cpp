@@ -7,9 +7,11 @@
 #include "support/temp_repo.hpp"
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -187,6 +189,37 @@ TEST(BlobStorage, ConversionOfEachPathAppliesToItsFormattedContent)
             index.expect_untouched();
             expect_no_scratch_directory(repo);
         }
+    }
+}
+
+// GIT_FLUSH=0 makes Git hold back what it writes to a pipe until its buffer fills or it ends; the
+// reader and the writer must answer each request as it comes all the same.
+TEST(BlobStorage, GitsOwnOutputBufferingCannotHoldTheRunUp)
+{
+    for (const Mode& mode : k_modes) {
+        SCOPED_TRACE(mode.name);
+        TempRepo repo;
+        repo.write("a.c", numbered(20));
+        repo.commit_all();
+        repo.write("a.c", numbered(20, {{2, "int v2;  "}}));
+        repo.git({"add", "a.c"});
+        if (mode.commit_the_change) {
+            repo.commit_all();
+        }
+        ToolRun run = two_jobs_in(mode);
+        run.env["GIT_FLUSH"] = "0";
+        ChildRequest request;
+        request.words = {"git", "varn-format"};
+        request.words.insert(request.words.end(), run.args.begin(), run.args.end());
+        request.directory = repo.path();
+        request.environment = repo.environment(run);
+        BackgroundChild tool(request, repo.root() + "/tool.out", repo.root() + "/tool.err");
+
+        std::optional<int> status = tool.wait_for(std::chrono::seconds(60), repo.path());
+
+        ASSERT_TRUE(status.has_value()) << "the run did not end";
+        EXPECT_EQ(*status, 1) << repo.read("../tool.err");
+        EXPECT_EQ(diff_changes(repo.read("../tool.out")), (Lines{"-int v2;  ", "+int v2;"}));
     }
 }
 
