@@ -160,7 +160,7 @@ std::size_t FormattingQueue::complete_passed()
         } else if (!result.blob.empty()) {
             m_records.push_back(pipeline.mode_text() + " " + result.blob + "\t" + pipeline.name());
         } else {
-            m_hasher->submit(pipeline.position(), pipeline.mode_text());
+            m_to_hash.emplace_back(pipeline.position(), pipeline.mode_text());
         }
         std::unique_ptr<BlobPipeline> done = std::move(*it);
         it = m_running.erase(it);
@@ -196,12 +196,18 @@ void FormattingQueue::finish_children()
 std::optional<std::string> FormattingQueue::next_record()
 {
     for (;;) {
+        // The next formatter starts first: with one job it is the whole run's critical path, and
+        // handing on the blobs and records wakes other children that would compete with it.
+        start_pipelines();
+        for (auto& [position, mode] : m_to_hash) {
+            m_hasher->submit(position, std::move(mode));
+        }
+        m_to_hash.clear();
         if (!m_records.empty()) {
             std::string record = std::move(m_records.front());
             m_records.pop_front();
             return record;
         }
-        start_pipelines();
         bool hashing = m_hasher && !m_hasher->idle();
         if (m_running.empty() && !hashing) {
             if (m_replay.shown() != m_changed_lines.size()) {

@@ -28,6 +28,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace gvf::trees {
@@ -72,6 +73,7 @@ private:
     std::vector<std::unique_ptr<BlobPipeline>> m_running;
     ErrorReplay m_replay;
     std::deque<std::string> m_records;
+    std::vector<std::pair<std::size_t, std::string>> m_to_hash;  // passed, their files complete
     std::vector<char> m_scratch;
 };
 

@@ -43,8 +43,8 @@ bool TreeWriter::add(std::string_view record)
 std::string TreeWriter::finish()
 {
     m_update.input().close();
-    if (m_update.wait() != 0) {
-        commands::die(commands::command_failed(m_update.command()));
+    if (int status = m_update.wait(); status != 0) {
+        commands::die(commands::command_ended(m_update.command(), status));
     }
     commands::RunOptions options;
     options.env = &m_scope.environment();
