@@ -51,6 +51,15 @@ void ErrorReplay::complete(std::size_t position, const commands::TemporaryFile* 
     m_done[position] = true;
 }
 
+void empty_error_file(const commands::TemporaryFile& errors)
+{
+    commands::Fd file = errors.duplicate();
+    // The children wrote through copies that share the file's offset: it goes back to the start.
+    if (ftruncate(file.get(), 0) != 0 || lseek(file.get(), 0, SEEK_SET) != 0) {
+        commands::die(std::string("cannot empty a temporary file: ") + std::strerror(errno));
+    }
+}
+
 off_t ErrorReplay::spool(const commands::TemporaryFile& errors)
 {
     if (!m_spool) {

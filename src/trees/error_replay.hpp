@@ -48,4 +48,7 @@ private:
     off_t m_spool_end = 0;
 };
 
+// Empties a file whose output `complete` has shown or spooled, for another file's children.
+void empty_error_file(const commands::TemporaryFile& errors);
+
 }  // namespace gvf::trees

@@ -36,11 +36,8 @@ void write_to_file(int fd, std::string_view data, const std::string& name, const
 
 }  // namespace
 
-BlobPipeline::BlobPipeline(PipelineStart start) : m_start(std::move(start))
+BlobPipeline::BlobPipeline(PipelineStart start) : m_start(std::move(start)), m_errors(std::move(m_start.errors))
 {
-    if (m_start.capture_errors) {
-        m_errors = std::make_unique<commands::TemporaryFile>();
-    }
     commands::SpawnOptions formatter;
     formatter.in = m_start.from_input ? commands::StreamSpec::pipe() : commands::StreamSpec::empty_input();
     formatter.out = commands::StreamSpec::pipe();

@@ -14,8 +14,9 @@
 //   - any other path's output goes to `output_file`, a file that the queue's one
 //     `git hash-object -w --no-filters --stdin-paths` hashes once the pipeline has finished.
 // The pipeline owns every descriptor and child of its file; its destructor closes the pipes
-// and reaps the children. With `capture_errors` the children's standard error goes to a
-// temporary file of the pipeline's own, to be shown when it is the file's turn.
+// and reaps the children. With `errors` the children's standard error goes to that temporary
+// file, to be shown when it is the file's turn; the queue takes it back (`take_errors`) to use it
+// again for a later file.
 
 #include "commands/process.hpp"
 #include "commands/temporary_file.hpp"
@@ -40,7 +41,7 @@ struct PipelineStart {
     bool hashed_alone = false; // the path is converted: its own `git hash-object --path`
     commands::Fd output_file;  // otherwise: where the formatted content goes
     std::string output_path;   // its name, for messages
-    bool capture_errors = false;
+    std::unique_ptr<commands::TemporaryFile> errors;  // none: the tool's own standard error
 };
 
 class BlobPipeline {
@@ -78,6 +79,7 @@ public:
     Result finish();
 
     const commands::TemporaryFile* errors() const { return m_errors.get(); }
+    std::unique_ptr<commands::TemporaryFile> take_errors() { return std::move(m_errors); }
 
 private:
     commands::Command hash_command() const;

@@ -101,7 +101,14 @@ void FormattingQueue::start(std::size_t position)
         start.output_file = m_hasher->create_file(position);
         start.output_path = m_hasher->file_path(position);
     }
-    start.capture_errors = m_jobs > 1;
+    if (m_jobs > 1) {
+        if (m_spare_errors.empty()) {
+            start.errors = std::make_unique<commands::TemporaryFile>();
+        } else {
+            start.errors = std::move(m_spare_errors.back());
+            m_spare_errors.pop_back();
+        }
+    }
     auto pipeline = std::make_unique<BlobPipeline>(std::move(start));
     if (m_reader) {
         m_reader->request(entries->object_id(position), *pipeline);
@@ -166,6 +173,11 @@ std::size_t FormattingQueue::complete_passed()
         it = m_running.erase(it);
         ++completed;
         m_replay.complete(done->position(), done->errors(), result.failure);
+        // Creating a file for every pipeline would cost more than emptying one.
+        if (std::unique_ptr<commands::TemporaryFile> errors = done->take_errors()) {
+            empty_error_file(*errors);
+            m_spare_errors.push_back(std::move(errors));
+        }
     }
     return completed;
 }

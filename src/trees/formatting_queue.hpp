@@ -74,6 +74,7 @@ private:
     ErrorReplay m_replay;
     std::deque<std::string> m_records;
     std::vector<std::pair<std::size_t, std::string>> m_to_hash;  // passed, their files complete
+    std::vector<std::unique_ptr<commands::TemporaryFile>> m_spare_errors;
     std::vector<char> m_scratch;
 };
 
