@@ -2,8 +2,8 @@
 // Formatting the candidate files, up to `jobs` of them at the same time, in any order.
 //
 // The queue starts each file's `BlobPipeline` in `changed_lines` order and keeps up to `jobs`
-// running, starting the next as soon as any has passed; with one job each file is done before
-// the next is touched. The contents of the index or a commit come through one `ContentReader`
+// running, starting the next as soon as any has passed; with one job a file's formatter has
+// ended, and its result been judged, before the next file is touched. The contents of the index or a commit come through one `ContentReader`
 // fed the ids of `PipelineSettings::entries`, the blobs of unconverted paths go through one
 // `BlobHasher`; both run for the whole queue. Every round of waiting serves all of them at once.
 //
