@@ -11,15 +11,12 @@ namespace {
 
 commands::Command diff_command(const Comparison& comparison, const std::vector<std::string>& files)
 {
-    commands::Command command;
-    if (comparison.side == Side::commit) {
-        command = commands::git_command({"diff-tree", "-p", "-U0", "--no-color"});
-    } else {
-        command = commands::git_command({"diff-index", "-p", "-U0", "--no-color"});
-    }
-    if (comparison.from_merge_base) {
-        command.push_back("--merge-base");
-    }
+    // Renames and copies (of files the change also modifies) at Git's default similarity, so
+    // that a moved file brings only its edited lines. Submodules are never formatted, so Git need
+    // not look into their working trees; a path that became one still shows, with its mode.
+    const char* diff = comparison.side == Side::commit ? "diff-tree" : "diff-index";
+    commands::Command command =
+        commands::git_command({diff, "-p", "-U0", "--no-color", "-M", "-C", "--ignore-submodules=all"});
     if (comparison.side == Side::index) {
         command.push_back("--cached");
     }

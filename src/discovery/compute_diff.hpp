@@ -2,9 +2,9 @@
 // The diff of the change, read while Git writes it.
 //
 // `compute_diff` starts `git diff-index -p -U0` (the working tree or the index against the
-// base) or `git diff-tree -p -U0` (the base, or its merge base, against the formatted commit),
-// restricted to `files`, with Git's messages going straight to the user. Colour is turned off:
-// Git colours even these diffs when it believes a pager is in use (`git -p`,
+// base) or `git diff-tree -p -U0` (the base against the formatted commit), with rename and
+// copy detection, restricted to `files`, with Git's messages going straight to the user. Colour
+// is turned off: Git colours even these diffs when it believes a pager is in use (`git -p`,
 // `pager.varn-format`), and the escape codes would hide every file header. `extract_lines`
 // reads its output line by line and keeps only the changed ranges, never the diff text. A
 // failing diff ends the run with status 2 and Git's message alone.
