@@ -220,6 +220,7 @@ TEST(ChangeNaming, RevisionsByMessageAndPathsWithDotsAreWhatGitSays)
     add_uncommitted_work(repo);
     repo.write("notes..c", "\tint n;\n");
     repo.git({"add", "notes..c"});
+    UserIndexCheck index(repo);
 
     ChildResult by_message = repo.run_tool({"--diff", ":/c3", "--", "util.c"});
     EXPECT_EQ(by_message.status, 1) << by_message.err;
@@ -230,6 +231,7 @@ TEST(ChangeNaming, RevisionsByMessageAndPathsWithDotsAreWhatGitSays)
     EXPECT_EQ(dotted_file.status, 1) << dotted_file.err;
     EXPECT_EQ(dotted_file.err, "");
     EXPECT_EQ(formatting_calls(repo), (std::vector<std::string>{"--lines=1:1 notes..c"}));
+    index.expect_untouched();
 }
 
 TEST(ChangeNaming, NoMergeBaseStopsTheRun)
