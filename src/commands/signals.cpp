@@ -97,7 +97,9 @@ extern "C" void on_interrupt(int signal_number)
     // A Git child ended before it could remove its own lock leaves it behind; no other program
     // takes the lock of the tool's private files.
     for (const std::string& path : g_cleanup_files) {
-        ::unlink(path.c_str());
+        if (::unlink(path.c_str()) != 0) {
+            ::rmdir(path.c_str());
+        }
     }
     ::signal(signal_number, SIG_DFL);
     sigset_t just_this;

@@ -34,7 +34,8 @@ void unblock_interrupts();
 void record_child(pid_t pid, bool own_group);
 void forget_child(pid_t pid);
 
-// A file to delete if a signal ends the run, and the end of that need.
+// A file (or an empty directory) to delete if a signal ends the run, and the end of that need;
+// they are deleted in the order they were added.
 void add_interrupt_cleanup(const std::string& path);
 void drop_interrupt_cleanup(const std::string& path);
 

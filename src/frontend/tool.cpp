@@ -47,7 +47,7 @@ int show_or_apply(const Options& options, discovery::Side side, const trees::For
         return outcome::print_diffstat(trees.old_tree, trees.new_tree);
     }
     int verbosity = options.verbosity();
-    outcome::ApplyRequest request{side, options.force, options.patch, false, verbosity};
+    outcome::ApplyRequest request{side, options.force, options.patch, options.merge, verbosity};
     std::vector<std::string> changed = outcome::apply_changes(trees.old_tree, trees.new_tree, request);
     if ((verbosity >= 0 && !options.patch) || verbosity >= 1) {
         commands::write_line("changed files:");
