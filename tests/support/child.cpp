@@ -209,10 +209,10 @@ ChildResult run_child(const ChildRequest& request)
 }
 
 BackgroundChild::BackgroundChild(const ChildRequest& request, const std::string& out_path,
-                                 const std::string& err_path)
+                                 const std::string& err_path, int input)
 {
     PreparedExec exec(request);
-    commands::Fd in = checked_open("/dev/null", O_RDONLY);
+    commands::Fd in = input >= 0 ? commands::Fd(fcntl(input, F_DUPFD_CLOEXEC, 0)) : checked_open("/dev/null", O_RDONLY);
     commands::Fd out = checked_open(out_path, O_WRONLY | O_CREAT | O_TRUNC);
     commands::Fd err = checked_open(err_path, O_WRONLY | O_CREAT | O_TRUNC);
     m_pid = checked_fork();

@@ -37,7 +37,9 @@ ChildResult run_child(const ChildRequest& request);
 // leaves no child (and none of its children) behind.
 class BackgroundChild {
 public:
-    BackgroundChild(const ChildRequest& request, const std::string& out_path, const std::string& err_path);
+    // Standard input is `input` when given (the caller keeps its own descriptor), else /dev/null.
+    BackgroundChild(const ChildRequest& request, const std::string& out_path, const std::string& err_path,
+                    int input = -1);
     ~BackgroundChild();
     BackgroundChild(const BackgroundChild&) = delete;
     BackgroundChild& operator=(const BackgroundChild&) = delete;
