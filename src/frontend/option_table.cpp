@@ -110,6 +110,7 @@ const std::vector<OptionSpec>& option_table()
               "comma-separated list of file extensions to format, excluding the period and case-insensitive",
               store_extensions),
         flag({"force"}, 'f', "allow changes to unstaged files", &Options::force),
+        flag({"merge"}, 'm', "merge the formatting into files with unstaged changes", &Options::merge),
         flag({"patch"}, 'p', "select hunks interactively", &Options::patch),
         count({"quiet"}, 'q', "print less information", &Options::quiet),
         flag({"staged", "cached"}, '\0', "format lines in the stage instead of the working dir", &Options::staged),

@@ -1,5 +1,6 @@
 #include "frontend/tool.hpp"
 
+#include "commands/environment.hpp"
 #include "commands/fatal.hpp"
 #include "commands/git.hpp"
 #include "commands/output.hpp"
@@ -41,7 +42,7 @@ std::string formatter_path(const Options& options)
     return discovery::absolute_binary_path(options.binary, against);
 }
 
-int show_or_apply(const Options& options, const trees::FormattedTrees& trees,
+int show_or_apply(const Options& options, discovery::Side side, const trees::FormattedTrees& trees,
                   std::optional<trees::RepositoryLock>& lock)
 {
     if (options.diff || options.diffstat) {
@@ -54,13 +55,13 @@ int show_or_apply(const Options& options, const trees::FormattedTrees& trees,
     if (options.diffstat) {
         return outcome::print_diffstat(trees.old_tree, trees.new_tree);
     }
-    std::vector<std::string> changed =
-        outcome::apply_changes(trees.old_tree, trees.new_tree, options.force, options.patch);
     int verbosity = options.verbosity();
+    outcome::ApplyRequest request{side, options.force, options.patch, options.merge, verbosity};
+    std::vector<std::string> changed = outcome::apply_changes(trees.old_tree, trees.new_tree, request);
     if ((verbosity >= 0 && !options.patch) || verbosity >= 1) {
         commands::write_line("changed files:");
         for (const std::string& name : changed) {
-            commands::write_line("    " + name);
+            commands::write_line("    " + commands::display_name(name));
         }
     }
     return 1;
@@ -70,7 +71,9 @@ int show_or_apply(const Options& options, const trees::FormattedTrees& trees,
 
 int run_tool(const std::vector<std::string>& arguments)
 {
+    commands::prepare_tool_environment();
     ConfigMap config = load_git_config();
+    commands::set_quote_path(config_flag(config, "core.quotepath", true));
     SplitWords words = split_dash_dash(arguments);
     Options options = parse_options(words.before, config, std::cout, std::cerr);
     int verbosity = options.verbosity();
@@ -101,7 +104,7 @@ int run_tool(const std::vector<std::string>& arguments)
     if (!trees) {
         return 0;
     }
-    return show_or_apply(options, *trees, lock);
+    return show_or_apply(options, request.comparison.side, *trees, lock);
 }
 
 }  // namespace gvf::frontend

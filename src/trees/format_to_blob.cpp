@@ -39,7 +39,6 @@ BlobPipeline::BlobPipeline(const discovery::FileRanges& file, const PipelineSett
         reader.in = commands::StreamSpec::empty_input();
         reader.out = commands::StreamSpec::pipe();
         reader.err = error_stream(error_capture);
-        reader.env = settings.user_env;
         m_reader.emplace(commands::git_command({"cat-file", "blob", content_object(settings.comparison, file.file)}),
                          std::move(reader));
         formatter.in = commands::StreamSpec::descriptor(std::move(m_reader->output()));

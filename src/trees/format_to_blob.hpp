@@ -9,7 +9,6 @@
 // process first, then the formatter, then the reader. Its destructor reaps whatever is still
 // running.
 
-#include "commands/environment.hpp"
 #include "commands/process.hpp"
 #include "commands/temporary_file.hpp"
 #include "discovery/changed_lines.hpp"
@@ -25,7 +24,6 @@ namespace gvf::trees {
 struct PipelineSettings {
     const discovery::Comparison& comparison;  // its side is where the content comes from
     const discovery::Formatter& formatter;
-    const commands::Environment* user_env;    // for the reader of staged content; nullptr: the tool's
 };
 
 class BlobPipeline {

@@ -1,6 +1,5 @@
 #include "trees/formatting_run.hpp"
 
-#include "commands/environment.hpp"
 #include "commands/output.hpp"
 #include "trees/file_modes.hpp"
 #include "trees/formatting_queue.hpp"
@@ -11,13 +10,11 @@ namespace gvf::trees {
 
 namespace {
 
-// The formatted tree. `modes` gives each file's mode; `user_env` is the environment from before
-// any temporary index, given when the index is formatted.
+// The formatted tree, each file's mode from `modes`.
 std::string run_varn_format_and_save_to_tree(const discovery::ChangedLines& changed_lines,
-                                             const FormattingRequest& request, const FileModes& modes,
-                                             const commands::Environment* user_env)
+                                             const FormattingRequest& request, const FileModes& modes)
 {
-    PipelineSettings settings{request.comparison, request.formatter, user_env};
+    PipelineSettings settings{request.comparison, request.formatter};
     Progress progress("Formatting files", changed_lines.size(), request.verbosity);
     std::string tree = create_tree("--index-info", [&](TreeWriter& writer) {
         FormattingQueue queue(changed_lines, modes, settings, request.jobs, progress);
@@ -42,13 +39,12 @@ std::optional<FormattedTrees> build_formatted_trees(const discovery::ChangedLine
     case discovery::Side::commit:
         trees.old_tree = request.comparison.commit;
         trees.new_tree = run_varn_format_and_save_to_tree(
-            changed_lines, request, FileModes::of_tree(request.comparison.commit, filenames), nullptr);
+            changed_lines, request, FileModes::of_tree(request.comparison.commit, filenames));
         break;
     case discovery::Side::index: {
-        commands::Environment user_env = commands::Environment::capture();
-        StagedEntries staged = StagedEntries::read(filenames, user_env);
+        StagedEntries staged = StagedEntries::read(filenames);
         trees.old_tree = create_tree_from_index(filenames, staged);
-        trees.new_tree = run_varn_format_and_save_to_tree(changed_lines, request, FileModes::of_index(staged), &user_env);
+        trees.new_tree = run_varn_format_and_save_to_tree(changed_lines, request, FileModes::of_index(staged));
         break;
     }
     case discovery::Side::working_tree:
@@ -57,8 +53,7 @@ std::optional<FormattedTrees> build_formatted_trees(const discovery::ChangedLine
         // now in the unformatted tree already.
         trees.new_tree = run_varn_format_and_save_to_tree(
             changed_lines, request,
-            request.trust_file_modes ? FileModes::of_working_tree() : FileModes::of_tree(trees.old_tree, filenames),
-            nullptr);
+            request.trust_file_modes ? FileModes::of_working_tree() : FileModes::of_tree(trees.old_tree, filenames));
         break;
     }
     if (request.verbosity >= 1) {

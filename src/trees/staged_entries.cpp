@@ -7,14 +7,12 @@
 
 namespace gvf::trees {
 
-StagedEntries StagedEntries::read(const std::vector<std::string>& filenames, const commands::Environment& user_env)
+StagedEntries StagedEntries::read(const std::vector<std::string>& filenames)
 {
     StagedEntries entries;
     commands::Command base =
         commands::git_command({"--literal-pathspecs", "ls-files", "--stage", "-z", "--"});
-    commands::RunOptions options;
-    options.env = &user_env;
-    for (const std::string& listing : commands::run_in_batches(base, filenames, options, false)) {
+    for (const std::string& listing : commands::run_in_batches(base, filenames, {}, false)) {
         entries.add_listing(listing);
     }
     return entries;

@@ -10,16 +10,20 @@ namespace gvf::trees {
 
 namespace {
 
-commands::Process start_update(const std::string& mode)
+commands::Process start_update(const TemporaryIndexScope& scope, const std::string& mode)
 {
     commands::SpawnOptions spawn;
     spawn.in = commands::StreamSpec::pipe();
+    spawn.env = &scope.environment();
     return commands::Process(commands::git_command({"update-index", "--add", "-z", mode}), std::move(spawn));
 }
 
 }  // namespace
 
-TreeWriter::TreeWriter(const std::string& mode) : m_update(start_update(mode)) {}
+TreeWriter::TreeWriter(const TemporaryIndexScope& scope, const std::string& mode)
+    : m_scope(scope), m_update(start_update(scope, mode))
+{
+}
 
 bool TreeWriter::add(std::string_view record)
 {
@@ -42,13 +46,15 @@ std::string TreeWriter::finish()
     if (m_update.wait() != 0) {
         commands::die(commands::command_failed(m_update.command()));
     }
-    return commands::run(commands::git_command({"write-tree"}));
+    commands::RunOptions options;
+    options.env = &m_scope.environment();
+    return commands::run(commands::git_command({"write-tree"}), options);
 }
 
 std::string create_tree(const std::string& mode, const std::function<void(TreeWriter&)>& feed)
 {
-    return temporary_index_file(std::nullopt, [&] {
-        TreeWriter writer(mode);
+    return temporary_index_file(std::nullopt, [&](const TemporaryIndexScope& scope) {
+        TreeWriter writer(scope, mode);
         feed(writer);
         return writer.finish();
     });

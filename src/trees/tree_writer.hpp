@@ -10,6 +10,7 @@
 
 #include "commands/process.hpp"
 #include "trees/staged_entries.hpp"
+#include "trees/temporary_index.hpp"
 
 #include <functional>
 #include <string>
@@ -20,7 +21,7 @@ namespace gvf::trees {
 
 class TreeWriter {
 public:
-    explicit TreeWriter(const std::string& mode);
+    TreeWriter(const TemporaryIndexScope& scope, const std::string& mode);
 
     // Writes one record and its NUL; false when the update process has gone (its status, checked
     // by `finish`, then tells why).
@@ -30,6 +31,7 @@ public:
     std::string finish();
 
 private:
+    const TemporaryIndexScope& m_scope;
     commands::Process m_update;
 };
 

@@ -199,26 +199,53 @@ TEST(Discovery, BaseThatNamesNothingShowsOnlyGitsMessage)
     }
 }
 
+// Names are formatted as themselves, whatever Git's quoting of them in the diff; the list of
+// changed files shows them quoted as Git lists names, so that none carries control characters
+// to the terminal.
 TEST(Discovery, FileNamesThatGitQuotesAreFormatted)
 {
-    const std::vector<std::string> names = {
-        "caf\xc3\xa9.c", "say \"hi\".c", "my file.c", "tab\there.c", "back\\slash.c", "dir \xc3\xa9/na\xc3\xafve.c",
+    struct Case {
+        std::string name;
+        std::string shown;
+        bool quote_path = true;  // core.quotePath
     };
-    for (const std::string& name : names) {
-        SCOPED_TRACE(name);
+    const std::vector<Case> cases = {
+        {"caf\xc3\xa9.c", "\"caf\\303\\251.c\""},
+        {"caf\xc3\xa9.c", "caf\xc3\xa9.c", false},
+        {"say \"hi\".c", "\"say \\\"hi\\\".c\""},
+        {"my file.c", "my file.c"},
+        {"tab\there.c", "\"tab\\there.c\""},
+        {"back\\slash.c", "\"back\\\\slash.c\""},
+        {"dir \xc3\xa9/na\xc3\xafve.c", "\"dir \\303\\251/na\\303\\257ve.c\""},
+        {"new\nline.c", "\"new\\nline.c\""},
+        {"\x1b]0;title\x07.c", "\"\\033]0;title\\a.c\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shown);
         TempRepo repo;
-        repo.write(name, "int a;\n");
+        if (!c.quote_path) {
+            repo.git({"config", "core.quotePath", "false"});
+        }
+        repo.write(c.name, "int a;\n");
         repo.commit_all();
-        repo.write(name, "int a;\n\tint b; \n");
+        repo.write(c.name, "int a;\n\tint b; \n");
         repo.git({"add", "-A"});
 
         ChildResult result = repo.run_tool({});
 
         EXPECT_EQ(result.status, 1) << result.err;
         EXPECT_EQ(result.err, "");
-        EXPECT_EQ(result.out, "changed files:\n    " + name + "\n");
-        EXPECT_EQ(repo.read(name), "int a;\n    int b;\n");
-        EXPECT_EQ(repo.formatter_log(), "-list-ignored " + name + "\n--lines=2:2 " + name + "\n");
+        EXPECT_EQ(result.out, "changed files:\n    " + c.shown + "\n");
+        EXPECT_EQ(repo.read(c.name), "int a;\n    int b;\n");
+        EXPECT_EQ(repo.formatter_log(), "-list-ignored " + c.name + "\n--lines=2:2 " + c.name + "\n");
+
+        // The report of unstaged changes quotes the same way.
+        repo.write(c.name, "int a;\n    int b;\nint unstaged;\n\tint c; \n");
+        repo.git({"add", "-A"});
+        repo.write(c.name, "int a;\n    int b;\nint changed;\n\tint c; \n");
+        ChildResult refused = repo.run_tool({});
+        EXPECT_EQ(refused.status, 2);
+        EXPECT_NE(refused.err.find("\nM\t" + c.shown + "\n"), std::string::npos) << refused.err;
     }
 }
 

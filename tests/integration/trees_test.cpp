@@ -182,7 +182,8 @@ TEST(FormattedTrees, UsersOwnIndexFileIsReadAndLeftAsItWas)
     ChildResult refused = repo.run_tool_with(run);
     EXPECT_EQ(refused.status, 2);
     EXPECT_EQ(refused.err, "The following files would be modified but have unstaged changes:\nM\ta.c\n"
-                           "Please commit, stage, or stash them first.\n");
+                           "Please commit, stage, or stash them first.\n"
+                           "hint: or run again with --merge to merge the formatting into their unstaged changes\n");
     EXPECT_EQ(repo.read("a.c"), full_edit);
     default_index.expect_untouched();
     own_index.expect_untouched();

@@ -68,7 +68,7 @@ TEST(ParseOptions, TableOfWordLists)
         {{"--diff-from-common-commit"}, [](Options& o) { o.diff_from_common_commit = true; }},
         {{"--diff-"}, [](Options& o) { o.diff_from_common_commit = true; }},
         {{"--merge-base"}, [](Options& o) { o.merge_base = true; }},
-        {{"--merge", "--diff"}, [](Options& o) { o.merge_base = o.diff = true; }},
+        {{"--merge-", "--diff"}, [](Options& o) { o.merge_base = o.diff = true; }},
         {{"--extensions", " C, .h ,"}, [](Options& o) { o.extensions = " C, .h ,"; }},
         {{"--ext=cpp,h"}, [](Options& o) { o.extensions = "cpp,h"; }},
         {{"--extensions", "c,"}, [](Options& o) { o.extensions = "c,"; }},
