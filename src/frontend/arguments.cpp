@@ -143,6 +143,7 @@ CommitsAndFiles interpret_args(const std::vector<std::string>& args, const std::
         result.files.assign(dash_dash.begin() + 1, dash_dash.end());
         if (args.empty() && unborn_base) {
             result.commits = {*unborn_base};
+            result.unborn = true;
             return result;
         }
         for (const std::string& word : args.empty() ? std::vector<std::string>{the_default()} : args) {
@@ -160,6 +161,7 @@ CommitsAndFiles interpret_args(const std::vector<std::string>& args, const std::
     }
     if (result.commits.empty()) {
         result.commits.push_back(unborn_base ? *unborn_base : the_default());
+        result.unborn = unborn_base.has_value();
     }
     result.files.assign(args.begin() + static_cast<std::ptrdiff_t>(taken), args.end());
     return result;
@@ -174,7 +176,8 @@ discovery::Comparison make_comparison(const CommitsAndFiles& commits_and_files, 
         return discovery::Comparison::of_commits(
             from_merge_base ? find_merge_base(commits[0], commits[1]) : commits[0], commits[1]);
     }
-    std::string base = options.merge_base ? find_merge_base(commits.front(), "HEAD") : commits.front();
+    bool from_merge_base = options.merge_base && !commits_and_files.unborn;
+    std::string base = from_merge_base ? find_merge_base(commits.front(), "HEAD") : commits.front();
     if (options.staged) {
         return discovery::Comparison::of_index(std::move(base));
     }

@@ -26,6 +26,7 @@ struct CommitsAndFiles {
     std::vector<std::string> commits;  // never empty
     std::vector<std::string> files;
     bool from_merge_base = false;      // an "A...B" range: the change starts at the merge base
+    bool unborn = false;               // the base is the empty tree of an unborn branch
 };
 
 // `unborn_base`, when given, stands in for the default commit wherever the default is used, and
@@ -38,8 +39,9 @@ void check_argument_combination(const CommitsAndFiles& commits_and_files, const 
 
 // Two commits: the first (or, with `--merge-base`, `--diff_from_common_commit` or "A...B", its
 // merge base with the second) against the second; one commit: the index (with `staged`) or the
-// working tree against it, or with `--merge-base` against its merge base with HEAD. Called
-// after the combination checks; finding a merge base may end the run.
+// working tree against it, or with `--merge-base` against its merge base with HEAD (on an
+// unborn branch, where nothing has a history, against the empty tree still). Called after the
+// combination checks; finding a merge base may end the run.
 discovery::Comparison make_comparison(const CommitsAndFiles& commits_and_files, const Options& options);
 
 }  // namespace gvf::frontend
