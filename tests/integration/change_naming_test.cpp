@@ -172,15 +172,29 @@ TEST(ChangeNaming, ApplyingFromTheMergeBaseFormatsOnlyTheBranchsLines)
     index.expect_untouched();
 }
 
+struct Stop {
+    std::vector<std::string> args;
+    std::string err;
+};
+
+// Each run stops with status 2 and exactly its error text, before any formatting.
+void expect_stops(TempRepo& repo, const std::vector<Stop>& stops)
+{
+    for (const Stop& stop : stops) {
+        SCOPED_TRACE(::testing::PrintToString(stop.args));
+        ChildResult result = repo.run_tool(stop.args);
+        EXPECT_EQ(result.status, 2);
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.err, stop.err);
+    }
+    EXPECT_EQ(repo.formatter_log(), "");
+}
+
 // A range is two commits in the argument rules, and a revision word that is no commit, tag,
 // range or path stops the run rather than pass for a file name.
 TEST(ChangeNaming, RangesFollowTheArgumentRulesAndOtherRevisionsStop)
 {
-    struct Case {
-        std::vector<std::string> args;
-        std::string err;
-    };
-    const std::vector<Case> cases = {
+    const std::vector<Stop> stops = {
         {{"main..HEAD"}, "error: --diff is required when two commits are given\n"},
         {{"HEAD^!"}, "error: --diff is required when two commits are given\n"},
         {{"--diff", "--staged", "main...HEAD"}, "error: --staged is not allowed when two commits are given\n"},
@@ -197,13 +211,7 @@ TEST(ChangeNaming, RangesFollowTheArgumentRulesAndOtherRevisionsStop)
     TempRepo repo;
     make_branch_history(repo);
     UserIndexCheck index(repo);
-    for (const Case& c : cases) {
-        SCOPED_TRACE(::testing::PrintToString(c.args));
-        ChildResult result = repo.run_tool(c.args);
-        EXPECT_EQ(result.status, 2);
-        EXPECT_EQ(result.out, "");
-        EXPECT_EQ(result.err, c.err);
-    }
+    expect_stops(repo, stops);
     // A side that names nothing: Git's own message alone, as for any word Git does not know.
     ChildResult result = repo.run_tool({"--diff", "main..nosuch"});
     EXPECT_EQ(result.status, 2);
@@ -243,22 +251,11 @@ TEST(ChangeNaming, NoMergeBaseStopsTheRun)
     repo.write("lone.c", "int l;\n");
     repo.commit_all("lone");
     UserIndexCheck index(repo);
-    struct Case {
-        std::vector<std::string> args;
-        std::string err;
-    };
-    const std::vector<Case> cases = {
-        {{"--merge-base", "main"}, "error: no merge base of 'main' and 'HEAD'\n"},
-        {{"--staged", "--merge-base", "main"}, "error: no merge base of 'main' and 'HEAD'\n"},
-        {{"--diff", "--merge-base", "main", "lone"}, "error: no merge base of 'main' and 'lone'\n"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(::testing::PrintToString(c.args));
-        ChildResult result = repo.run_tool(c.args);
-        EXPECT_EQ(result.status, 2);
-        EXPECT_EQ(result.out, "");
-        EXPECT_EQ(result.err, c.err);
-    }
+    expect_stops(repo, {
+                           {{"--merge-base", "main"}, "error: no merge base of 'main' and 'HEAD'\n"},
+                           {{"--staged", "--merge-base", "main"}, "error: no merge base of 'main' and 'HEAD'\n"},
+                           {{"--diff", "--merge-base", "main", "lone"}, "error: no merge base of 'main' and 'lone'\n"},
+                       });
     // The range's sides are commit ids by then.
     ChildResult range = repo.run_tool({"--diff", "main...lone"});
     EXPECT_EQ(range.status, 2);

@@ -16,6 +16,14 @@ struct DiffCase {
     std::vector<FileRanges> expected;
 };
 
+void expect_entries(const std::vector<DiffCase>& cases)
+{
+    for (const DiffCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(parse_diff_text(c.diff).entries(), c.expected);
+    }
+}
+
 TEST(ExtractLines, TableOfDiffs)
 {
     const std::vector<DiffCase> cases = {
@@ -42,10 +50,7 @@ TEST(ExtractLines, TableOfDiffs)
         {"deletions at the very top give no entry",
          "+++ b/top.c\n@@ -1,2 +0,0 @@\n-a\n-b\n+++ b/next.c\n@@ -4,0 +5 @@\n+c\n", {{"next.c", {{5, 1}}}}},
     };
-    for (const DiffCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(parse_diff_text(c.diff).entries(), c.expected);
-    }
+    expect_entries(cases);
 }
 
 // Each file keeps the new side's mode from its extended header; the rows are headers as Git
@@ -85,10 +90,7 @@ TEST(ExtractLines, NewSideModeComesFromTheExtendedHeader)
          "+index 1..2 160000\n",
          {{"a.c", {{2, 2}}, 0100644}}},
     };
-    for (const DiffCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(parse_diff_text(c.diff).entries(), c.expected);
-    }
+    expect_entries(cases);
 }
 
 // With rename and copy detection Git names the new path in "+++ " and gives only the edited
@@ -112,10 +114,7 @@ TEST(ExtractLines, RenamedAndCopiedFilesBringOnlyTheirEditedLines)
          "@@ -2,0 +3 @@ int y;\n+int z;\n",
          {{"mod.c", {{3, 1}}, 0100644}}},
     };
-    for (const DiffCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(parse_diff_text(c.diff).entries(), c.expected);
-    }
+    expect_entries(cases);
 }
 
 // The staged diff names an unresolved conflict in a line of its own, with the name unquoted.
