@@ -188,8 +188,8 @@ void DiffParser::feed(std::string_view line)
         m_old_left = hunk->old_count;
         m_new_left = hunk->new_count;
         if (hunk->new_start != 0) {
-            m_changed_lines.add_range(m_current_file, Range{hunk->new_start, hunk->new_count == 0 ? 1 : hunk->new_count},
-                                     m_new_mode);
+            Range range{hunk->new_start, hunk->new_count == 0 ? 1 : hunk->new_count};
+            m_changed_lines.add_range(m_current_file, range, m_new_mode);
         }
     }
 }

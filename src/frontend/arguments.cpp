@@ -36,48 +36,50 @@ bool is_commit_type(const std::optional<std::string>& type)
     return type == "commit" || type == "tag";
 }
 
-// The id of the commit `word` names (a tag is followed to its commit), or nothing.
-std::optional<std::string> commit_id(const std::string& word)
+// A word for the commit `word` names: the word itself when Git knows it as a commit or tag,
+// else the id of the commit (or tag) it names by other means (":/message"); nothing for
+// anything else.
+std::optional<std::string> commit_word(const std::string& word)
 {
     if (word.empty() || word.front() == '-') {
         return std::nullopt;
     }
-    commands::CapturedRun query =
-        commands::capture(commands::git_command({"rev-parse", "--verify", "--quiet", word + "^{commit}"}));
-    if (query.status != 0) {
+    if (is_commit_type(get_object_type(word))) {
+        return word;
+    }
+    // No suffix such as "^{commit}" here: after ":/" it would be part of the searched text.
+    commands::CapturedRun query = commands::capture(commands::git_command({"rev-parse", "--verify", "--quiet", word}));
+    std::string id(commands::trim(query.output.out));
+    // Git verifies "^A" too, and prints it negated: no commit of a change.
+    if (query.status != 0 || id.empty() || id.find_first_not_of("0123456789abcdef") != std::string::npos ||
+        !is_commit_type(get_object_type(id))) {
         return std::nullopt;
     }
-    return std::string(commands::trim(query.output.out));
+    return id;
 }
 
 // The commits of a word that `git cat-file` does not know as one object: a range of commits, or
 // a revision that names one commit by other means (":/message"); nothing for anything else.
 std::optional<NamedCommits> commits_of_revision(const std::string& word)
 {
-    if (std::optional<RevisionRange> range = parse_revision_range(word)) {
-        std::optional<std::string> to = commit_id(range->to);
-        if (!to) {
-            return std::nullopt;
-        }
-        if (range->kind == RangeKind::first_parent) {
-            std::optional<std::string> parent = first_parent(*to);
-            return NamedCommits{{parent ? *parent : empty_tree_id(), *to}, false};
-        }
-        std::optional<std::string> from = commit_id(range->from);
-        if (!from) {
-            return std::nullopt;
-        }
-        return NamedCommits{{*from, *to}, range->kind == RangeKind::three_dot};
+    std::optional<RevisionRange> range = parse_revision_range(word);
+    if (!range) {
+        std::optional<std::string> single = commit_word(word);
+        return single ? std::optional<NamedCommits>(NamedCommits{{*single}, false}) : std::nullopt;
     }
-    if (word.empty() || word.front() == '-') {
+    std::optional<std::string> to = commit_word(range->to);
+    if (!to) {
         return std::nullopt;
     }
-    commands::CapturedRun single = commands::capture(commands::git_command({"rev-parse", "--verify", "--quiet", word}));
-    std::string id(commands::trim(single.output.out));
-    if (single.status != 0 || !is_commit_type(get_object_type(id))) {
+    if (range->kind == RangeKind::first_parent) {
+        std::optional<std::string> parent = first_parent(*to, range->to);
+        return NamedCommits{{parent ? *parent : empty_tree_id(), *to}, false};
+    }
+    std::optional<std::string> from = commit_word(range->from);
+    if (!from) {
         return std::nullopt;
     }
-    return NamedCommits{{id}, false};
+    return NamedCommits{{*from, *to}, range->kind == RangeKind::three_dot};
 }
 
 // The commits of a word before "--", or nothing for a file name; anything else ends the run.

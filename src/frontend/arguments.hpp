@@ -9,7 +9,8 @@
 //
 // A commit word is a commit or a tag, or a range that counts as two commits: "A..B" (A and B),
 // "A...B" (their merge base and B) and "A^!" (A's first parent, or the empty tree for a root
-// commit, and A), its sides resolved to commit ids. Before "--", a word Git takes for a path is
+// commit, and A), each side as written when Git knows it as a commit or tag, else resolved to
+// the commit id (":/message"). Before "--", a word Git takes for a path is
 // a file; any other word Git accepts as a revision stops the run ("'WORD' is not a commit or a
 // file"), so that no revision is ever read as a file name that names nothing.
 

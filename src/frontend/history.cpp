@@ -43,7 +43,7 @@ std::string find_merge_base(const std::string& one, const std::string& other)
     return only_gits_message_on_failure(command, query);
 }
 
-std::optional<std::string> first_parent(const std::string& commit)
+std::optional<std::string> first_parent(const std::string& commit, const std::string& shown)
 {
     commands::CapturedRun parent =
         commands::capture(commands::git_command({"rev-parse", "--verify", "--quiet", commit + "^1"}));
@@ -58,7 +58,7 @@ std::optional<std::string> first_parent(const std::string& commit)
             break;
         }
         if (line.rfind("parent ", 0) == 0) {
-            stop_for_missing_history("the parent of '" + commit + "' is not in this repository");
+            stop_for_missing_history("the parent of '" + shown + "' is not in this repository");
         }
     }
     return std::nullopt;

@@ -18,7 +18,8 @@ extern const std::string_view k_shallow_history_hint;
 
 std::string find_merge_base(const std::string& one, const std::string& other);
 
-// The first parent's id of the commit `commit` (a word naming one), or nothing for a root commit.
-std::optional<std::string> first_parent(const std::string& commit);
+// The first parent's id of the commit `commit` (a word naming one), or nothing for a root commit;
+// messages call the commit `shown`.
+std::optional<std::string> first_parent(const std::string& commit, const std::string& shown);
 
 }  // namespace gvf::frontend

@@ -235,6 +235,11 @@ TEST(ChangeNaming, RevisionsByMessageAndPathsWithDotsAreWhatGitSays)
     EXPECT_EQ(formatting_calls(repo), (std::vector<std::string>{"--lines=4:4 --lines=8:8 util.c"}));
 
     repo.clear_formatter_log();
+    ChildResult range_by_message = repo.run_tool({"--diff", ":/c3..HEAD", "--", "util.c"});
+    EXPECT_EQ(range_by_message.status, 1) << range_by_message.err;
+    EXPECT_EQ(formatting_calls(repo), (std::vector<std::string>{"--lines=8:8 --assume-filename=util.c"}));
+
+    repo.clear_formatter_log();
     ChildResult dotted_file = repo.run_tool({"--diff", "notes..c"});
     EXPECT_EQ(dotted_file.status, 1) << dotted_file.err;
     EXPECT_EQ(dotted_file.err, "");
@@ -256,10 +261,9 @@ TEST(ChangeNaming, NoMergeBaseStopsTheRun)
                            {{"--staged", "--merge-base", "main"}, "error: no merge base of 'main' and 'HEAD'\n"},
                            {{"--diff", "--merge-base", "main", "lone"}, "error: no merge base of 'main' and 'lone'\n"},
                        });
-    // The range's sides are commit ids by then.
     ChildResult range = repo.run_tool({"--diff", "main...lone"});
     EXPECT_EQ(range.status, 2);
-    EXPECT_EQ(range.err.rfind("error: no merge base of '", 0), 0U) << range.err;
+    EXPECT_EQ(range.err, "error: no merge base of 'main' and 'lone'\n");
     EXPECT_EQ(repo.formatter_log(), "");
     index.expect_untouched();
 }

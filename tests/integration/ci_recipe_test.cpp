@@ -85,8 +85,7 @@ TEST(CiRecipe, WorksInAShallowSingleBranchCloneAndTooLittleHistoryGivesAHint)
     ChildResult head_only = tool_in_clone(upstream, {"--diff", "HEAD^!"});
     EXPECT_EQ(head_only.status, 2);
     EXPECT_EQ(head_only.out, "");
-    EXPECT_EQ(head_only.err.rfind("error: the parent of '", 0), 0U) << head_only.err;
-    EXPECT_EQ(head_only.err.substr(head_only.err.size() - hint.size()), hint) << head_only.err;
+    EXPECT_EQ(head_only.err, "error: the parent of 'HEAD' is not in this repository\n" + hint);
 
     // The base branch fetched as shallowly: the two histories do not meet.
     ChildResult fetch = in_clone(upstream, {"git", "fetch", "-q", "--depth=1", "origin",
@@ -99,8 +98,7 @@ TEST(CiRecipe, WorksInAShallowSingleBranchCloneAndTooLittleHistoryGivesAHint)
         ChildResult result = tool_in_clone(upstream, args);
         EXPECT_EQ(result.status, 2);
         EXPECT_EQ(result.out, "");
-        EXPECT_EQ(result.err.rfind("error: no merge base of '", 0), 0U) << result.err;
-        EXPECT_EQ(result.err.substr(result.err.size() - hint.size()), hint) << result.err;
+        EXPECT_EQ(result.err, "error: no merge base of 'origin/main' and 'HEAD'\n" + hint);
     }
     EXPECT_EQ(upstream.formatter_log(), "");
 
