@@ -144,7 +144,9 @@ void DiffParser::read_extended_header(std::string_view line)
         if (!name.empty() && name.back() == '\n') {
             name.remove_suffix(1);
         }
-        m_changed_lines.add_unmerged(std::string(name));
+        if (std::string path(name); is_kept(path)) {
+            m_changed_lines.add_unmerged(std::move(path));
+        }
     }
 }
 
@@ -187,7 +189,7 @@ void DiffParser::feed(std::string_view line)
     if (std::optional<HunkHeader> hunk = parse_hunk_header(line)) {
         m_old_left = hunk->old_count;
         m_new_left = hunk->new_count;
-        if (hunk->new_start != 0) {
+        if (hunk->new_start != 0 && is_kept(m_current_file)) {
             Range range{hunk->new_start, hunk->new_count == 0 ? 1 : hunk->new_count};
             m_changed_lines.add_range(m_current_file, range, m_new_mode);
         }

@@ -18,11 +18,16 @@
 
 #include <string>
 #include <string_view>
+#include <unordered_set>
 
 namespace gvf::discovery {
 
 class DiffParser {
 public:
+    // With `kept_paths`, only those paths get entries (or are recorded as unmerged); the set
+    // must outlive the parser.
+    explicit DiffParser(const std::unordered_set<std::string>* kept_paths = nullptr) : m_kept_paths(kept_paths) {}
+
     void feed(std::string_view line);
     ChangedLines take() { return std::move(m_changed_lines); }
 
@@ -30,6 +35,9 @@ private:
     bool consume_body_line(std::string_view line);
     void read_extended_header(std::string_view line);
 
+    bool is_kept(const std::string& path) const { return m_kept_paths == nullptr || m_kept_paths->count(path) != 0; }
+
+    const std::unordered_set<std::string>* m_kept_paths;
     ChangedLines m_changed_lines;
     std::string m_current_file;
     std::int64_t m_old_left = 0;

@@ -269,7 +269,8 @@ TEST(ChangeNaming, NoMergeBaseStopsTheRun)
 }
 
 // A moved file brings only its edited lines, and a pure rename none, whichever side is
-// formatted.
+// formatted, and also when file words name only its new path (Git pairs it with its source only
+// when it sees both).
 TEST(ChangeNaming, RenamedFilesBringOnlyTheirEditedLinesInEveryMode)
 {
     struct Case {
@@ -289,10 +290,13 @@ TEST(ChangeNaming, RenamedFilesBringOnlyTheirEditedLinesInEveryMode)
         {"staged, pure rename", false, "staged", {"--diff", "--staged"}, {}},
         {"commits, pure rename", false, "commits", {"--diff", "HEAD~1", "HEAD"}, {}},
     };
+    const std::vector<std::vector<std::string>> file_words = {{}, {"--", "src/moved.c"}, {"src"}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
+      for (const std::vector<std::string>& files : file_words) {
+        SCOPED_TRACE(c.name + (files.empty() ? "" : ", file words " + files.back()));
         TempRepo repo;
         repo.write("legacy.c", k_legacy);
+        repo.write("other.c", "int o;\n");
         repo.commit_all();
         std::filesystem::create_directories(repo.path("src"));
         repo.git({"mv", "legacy.c", "src/moved.c"});
@@ -301,23 +305,39 @@ TEST(ChangeNaming, RenamedFilesBringOnlyTheirEditedLinesInEveryMode)
         if (c.mode != "working tree") {
             repo.git({"add", "src/moved.c"});
         }
+        repo.write("other.c", "int o;\n\tint o2;\n");
+        if (c.mode != "working tree") {
+            repo.git({"add", "other.c"});
+        }
         if (c.mode == "commits") {
             repo.commit_all();
         }
         UserIndexCheck index(repo);
+        std::vector<std::string> args = c.args;
+        args.insert(args.end(), files.begin(), files.end());
 
-        ChildResult result = repo.run_tool(c.args);
+        ChildResult result = repo.run_tool(args);
+        std::vector<std::string> calls;
+        if (files.empty()) {
+            calls.push_back(c.mode == "working tree" ? "--lines=2:2 other.c" : "--lines=2:2 --assume-filename=other.c");
+        }
+        calls.insert(calls.end(), c.calls.begin(), c.calls.end());
 
-        EXPECT_EQ(result.status, c.calls.empty() ? 0 : 1) << result.err;
+        EXPECT_EQ(result.status, calls.empty() ? 0 : 1) << result.err;
         EXPECT_EQ(result.err, "");
-        EXPECT_EQ(formatting_calls(repo), c.calls);
-        if (c.calls.empty()) {
+        EXPECT_EQ(formatting_calls(repo), calls);
+        if (calls.empty()) {
             EXPECT_EQ(result.out, "no modified files to format\n");
-        } else {
+        }
+        if (!c.calls.empty()) {
             EXPECT_NE(result.out.find("diff --git a/src/moved.c b/src/moved.c\n"), std::string::npos) << result.out;
-            EXPECT_EQ(diff_changes(result.out), (std::vector<std::string>{"-\tint e7;", "+    int e7;"}));
+            std::vector<std::string> changes = diff_changes(result.out);
+            ASSERT_GE(changes.size(), 2U);
+            EXPECT_EQ(std::vector<std::string>(changes.end() - 2, changes.end()),
+                      (std::vector<std::string>{"-\tint e7;", "+    int e7;"}));
         }
         index.expect_untouched();
+      }
     }
 }
 

@@ -129,6 +129,23 @@ TEST(ExtractLines, UnmergedPathsAreKeptApartWithoutRanges)
     EXPECT_EQ(changed.unmerged(), (std::vector<std::string>{"a.c", "t\tab \xc3\xa9.c"}));
 }
 
+// A diff of the whole change read for some of its paths only.
+TEST(ExtractLines, KeptPathsAloneGetEntries)
+{
+    const std::unordered_set<std::string> kept = {"src/new.c", "u.c"};
+    DiffParser parser(&kept);
+    for (const char* line : {"* Unmerged path u.c\n", "* Unmerged path v.c\n", "diff --git a/old.c b/src/new.c\n",
+                             "similarity index 90%\n", "index 1..2 100644\n", "--- a/old.c\n", "+++ b/src/new.c\n",
+                             "@@ -3 +3 @@\n", "-a\n", "+b\n", "diff --git a/x.c b/x.c\n", "index 3..4 100644\n",
+                             "--- a/x.c\n", "+++ b/x.c\n", "@@ -1 +1 @@\n", "-a\n", "+b\n"}) {
+        parser.feed(line);
+    }
+    ChangedLines changed = parser.take();
+    const std::vector<FileRanges> expected = {{"src/new.c", {{3, 1}}, 0100644}};
+    EXPECT_EQ(changed.entries(), expected);
+    EXPECT_EQ(changed.unmerged(), (std::vector<std::string>{"u.c"}));
+}
+
 TEST(ExtractLines, ReadsTheDiffFromAPipe)
 {
     const std::string long_added_line = "+" + std::string(300000, 'x') + "\n";
