@@ -42,7 +42,11 @@ std::optional<std::string> extension_list_problem(std::string_view extensions_op
     for (std::string_view entry : commands::split_text(extensions_option, ',')) {
         std::string_view normal = normal_entry(entry);
         if (normal.find_first_of("/ \t\n\r\f\v") != std::string_view::npos) {
-            return "'" + std::string(commands::trim(entry)) + "' is not a file extension";
+            // Appended piece by piece: a literal before a temporary string makes GCC 12 warn falsely.
+            std::string problem = "'";
+            problem += commands::trim(entry);
+            problem += "' is not a file extension";
+            return problem;
         }
     }
     return std::nullopt;

@@ -2,6 +2,7 @@
 
 #include "commands/fatal.hpp"
 #include "commands/git.hpp"
+#include "commands/output.hpp"
 #include "commands/process.hpp"
 #include "commands/text.hpp"
 #include "discovery/line_reader.hpp"
@@ -22,7 +23,9 @@ IndexStates IndexStates::read(const std::function<bool(const std::string&)>& wan
     }
     listing.output().close();
     if (int status = listing.wait(); status != 0) {
-        commands::die(commands::command_returned(command, status));
+        // Git has written its own message to standard error already.
+        commands::write_error_line(commands::command_returned(command, status));
+        commands::fatal_stop(2);
     }
     return states;
 }
