@@ -294,5 +294,45 @@ TEST(Candidates, SymbolicLinksAreJudgedByTheSideBeingFormatted)
     }
 }
 
+// A SHA-256 repository that abbreviates no object id: the mode of a retargeted link comes from
+// an index line of 143 bytes, and the root commit's change starts at this hash function's empty
+// tree.
+TEST(Candidates, ModesOfFullSha256ObjectIdsAreRead)
+{
+    TempRepo repo;
+    fs::remove_all(repo.path(".git"));
+    repo.git({"init", "-q", "-b", "main", "--object-format=sha256"});
+    repo.git({"config", "core.abbrev", "no"});
+    repo.write("a.c", "int a;\n");
+    repo.write("t.c", "\tint t;\n");
+    fs::create_symlink("t.c", repo.path("l.c"));
+    repo.commit_all();
+    fs::remove(repo.path("l.c"));
+    fs::create_symlink("u.c", repo.path("l.c"));
+    repo.write("a.c", "int a;\n\tint b;\n");
+    repo.git({"add", "a.c", "l.c"});
+    UserIndexCheck index(repo);
+
+    ChildResult staged = repo.run_tool({"--diff", "--staged"});
+    EXPECT_EQ(staged.status, 1) << staged.err;
+    EXPECT_EQ(formatting_calls(repo), (std::vector<std::string>{"--lines=2:2 --assume-filename=a.c"}));
+    index.expect_untouched();
+
+    repo.commit_all();
+    UserIndexCheck committed_index(repo);
+    repo.clear_formatter_log();
+    ChildResult last_commit = repo.run_tool({"--diff", "HEAD^!"});
+    EXPECT_EQ(last_commit.status, 1) << last_commit.err;
+    EXPECT_EQ(formatting_calls(repo), (std::vector<std::string>{"--lines=2:2 --assume-filename=a.c"}));
+
+    // The root commit's change starts at this hash function's empty tree.
+    repo.clear_formatter_log();
+    ChildResult root = repo.run_tool({"--diff", "HEAD~1^!"});
+    EXPECT_EQ(root.status, 1) << root.err;
+    EXPECT_EQ(formatting_calls(repo), (std::vector<std::string>{"--lines=1:1 --assume-filename=a.c",
+                                                                "--lines=1:1 --assume-filename=t.c"}));
+    committed_index.expect_untouched();
+}
+
 }  // namespace
 }  // namespace gvf::testing
