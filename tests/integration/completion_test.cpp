@@ -115,6 +115,9 @@ TEST_F(Completion, OffersOptionsRevisionsAndLeavesPathsToBash)
         {"git varn-format --diff v", {"v1.0"}},
         {"git varn-format --commit fe", {"feature"}},
         {"git varn-format --commit=fe", {"feature"}},
+        {"git varn-format --merge", {"--merge", "--merge-base"}},
+        {"git varn-format --diff main..fe", {"main..feature"}},
+        {"git varn-format --diff main...v", {"main...v1.0"}},
         // Nothing offered: bash falls back to file names, as Git's completion asks it to.
         {"git varn-format -- fe", {}},
         {"git varn-format main -- --di", {}},
