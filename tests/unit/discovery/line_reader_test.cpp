@@ -48,7 +48,9 @@ TEST(LineReader, EmptyInputGivesNoLine)
 
 TEST(LineReader, LongOrdinaryLineIsCutButKeepsItsTerminator)
 {
-    const std::string long_line = "+" + std::string(300000, 'x') + "\n";
+    std::string long_line = "+";
+    long_line.append(300000, 'x');
+    long_line += '\n';
     std::vector<std::string> lines =
         read_lines({"@@ -1 +1 @@\n", long_line.substr(0, 100000), long_line.substr(100000), "-after\n"});
     ASSERT_EQ(lines.size(), 3U);
