@@ -150,10 +150,22 @@ Options default_options(const ConfigMap& config, std::vector<BadSetting>& bad_se
     for (const Checked& checked : {Checked{"varnformat.extensions", "varnFormat.extensions", "extensions",
                                            store_extensions},
                                    Checked{"varnformat.jobs", "varnFormat.jobs", "jobs", store_jobs}}) {
+        if (config.bare_keys.count(checked.key) != 0) {
+            continue;  // reported below, with Git's words
+        }
         if (std::optional<std::string> setting = config_value(config, checked.key)) {
             if (Refusal refusal = checked.store(options, *setting)) {
                 bad_settings.push_back(BadSetting{checked.name, checked.option, *refusal});
             }
+        }
+    }
+    // A text setting written without "=" has no value; Git reads it as "true", which would make
+    // "true" the formatter or the style.
+    for (const char* name : {"varnFormat.binary", "varnFormat.commit", "varnFormat.extensions", "varnFormat.jobs",
+                             "varnFormat.style"}) {
+        std::string key = commands::lower_case(name);
+        if (config.bare_keys.count(key) != 0) {
+            bad_settings.push_back(BadSetting{name, key.substr(key.find('.') + 1), "", true});
         }
     }
     return options;

@@ -39,6 +39,7 @@ struct BadSetting {
     std::string key;     // as the help names it: "varnFormat.jobs"
     std::string option;  // the option's first long name: "jobs"
     std::string problem;
+    bool missing_value = false;  // written without "=": no text at all
 };
 
 // The defaults, from the configuration where it sets them. A configured value the option would

@@ -33,10 +33,14 @@ public:
         }
         // A setting the command line overrides is never used, so its value does not matter.
         for (const BadSetting& bad : bad_settings) {
-            if (std::find(m_given.begin(), m_given.end(), bad.option) == m_given.end()) {
-                fail("bad value for the configuration key " + bad.key +
-                     (bad.problem.empty() ? "" : ": " + bad.problem));
+            if (std::find(m_given.begin(), m_given.end(), bad.option) != m_given.end()) {
+                continue;
             }
+            if (bad.missing_value) {
+                // Git's own words for such a setting.
+                commands::die("missing value for '" + bad.key + "'");
+            }
+            fail("bad value for the configuration key " + bad.key + (bad.problem.empty() ? "" : ": " + bad.problem));
         }
     }
 

@@ -184,8 +184,6 @@ TEST(FrontEnd, ConfigurationDefaultsReachTheFormatter)
          "-list-ignored a.c foo.c\n--style=house --lines=3:3 a.c\n--style=house --lines=3:3 foo.c\n"},
         {"style option wins over the configuration", "", "[varnFormat]\n\tstyle = house\n", {"--style=file"}, 1,
          "-list-ignored a.c foo.c\n--style=file --lines=3:3 a.c\n--style=file --lines=3:3 foo.c\n"},
-        {"bare key gives true", "", "[varnFormat]\n\tstyle\n", {}, 1,
-         "-list-ignored a.c foo.c\n--style=true --lines=3:3 a.c\n--style=true --lines=3:3 foo.c\n"},
         {"section and key in any case", "", "[VarnFormat]\n\tStyle = mixed\n", {}, 1,
          "-list-ignored a.c foo.c\n--style=mixed --lines=3:3 a.c\n--style=mixed --lines=3:3 foo.c\n"},
         {"style from the global configuration", "[varnFormat]\n\tstyle = global\n", "", {}, 1,
@@ -225,6 +223,34 @@ TEST(FrontEnd, ConfigurationDefaultsReachTheFormatter)
 // The formatter path is made absolute before the run moves to the top level: against the
 // directory the run started in when the command line gives it, against the top level when the
 // configuration does. A wrapper script records the path it was started by.
+// A text setting written without "=" (Git reads it as "true") would make "true" the formatter,
+// the style or the base; it stops the run in Git's words, unless the command line sets it.
+TEST(FrontEnd, TextSettingsWithoutAValueStopTheRun)
+{
+    struct Case {
+        std::string key;
+        std::string option;  // the command-line word that overrides it
+    };
+    const std::vector<Case> cases = {
+        {"binary", "--binary=varn-format"}, {"style", "--style=file"}, {"commit", "--commit=HEAD"},
+        {"extensions", "--extensions=c"},  {"jobs", "--jobs=2"},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.key);
+        TempRepo repo;
+        make_two_commits_and_an_edit(repo);
+        append(repo, ".git/config", "[varnFormat]\n\t" + row.key + "\n");
+
+        ChildResult stopped = repo.run_tool({"--diff"});
+        EXPECT_EQ(stopped.status, 2);
+        EXPECT_EQ(stopped.out, "");
+        EXPECT_EQ(stopped.err, "error: missing value for 'varnFormat." + row.key + "'\n");
+        EXPECT_EQ(repo.formatter_log(), "");
+
+        EXPECT_EQ(repo.run_tool({"--diff", row.option}).status, 1);
+    }
+}
+
 TEST(FrontEnd, FormatterPathWithADirectoryPartResolvesAgainstTheStartingDirectory)
 {
     struct Case {
