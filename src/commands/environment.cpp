@@ -1,13 +1,13 @@
 #include "commands/environment.hpp"
 
-#include <unistd.h>
+#include "commands/portability.hpp"
 
 namespace gvf::commands {
 
 Environment Environment::capture()
 {
     Environment copy;
-    for (char** entry = environ; *entry != nullptr; ++entry) {
+    for (char** entry = process_environment(); *entry != nullptr; ++entry) {
         copy.m_entries.emplace_back(*entry);
     }
     for (std::string& entry : copy.m_entries) {

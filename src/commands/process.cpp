@@ -3,6 +3,7 @@
 #include "commands/child_registry.hpp"
 #include "commands/fatal.hpp"
 #include "commands/output.hpp"
+#include "commands/portability.hpp"
 
 #include <cerrno>
 #include <csignal>
@@ -128,7 +129,7 @@ Process::Process(Command command, SpawnOptions options) : m_command(std::move(co
         argv.push_back(word.data());
     }
     argv.push_back(nullptr);
-    char* const* envp = options.env != nullptr ? options.env->envp() : environ;
+    char* const* envp = options.env != nullptr ? options.env->envp() : process_environment();
 
     flush_output();
     block_interrupts();
