@@ -36,7 +36,7 @@ _git_varn_format ()
 		__gitcomp "
 			--binary= --commit= --diff --diffstat --extensions= --force --patch
 			--quiet --staged --cached --style= --verbose --diff_from_common_commit
-			--jobs= --help
+			--jobs= --help --version
 			"
 		return
 		;;

@@ -111,6 +111,7 @@ TEST_F(Completion, OffersOptionsRevisionsAndLeavesPathsToBash)
         {"git varn-format --st", {"--staged", "--style="}},
         {"git varn-format --j", {"--jobs="}},
         {"git varn-format --fo", {"--force"}},
+        {"git varn-format --ver", {"--verbose", "--version"}},
         {"git varn-format fe", {"feature"}},
         {"git varn-format --diff v", {"v1.0"}},
         {"git varn-format --commit fe", {"feature"}},
