@@ -1,12 +1,14 @@
 // `cmake --install` into a prefix, and Git finding the installed tool and its manual page there.
 
 #include "support/installed_prefix.hpp"
+#include "support/required_program.hpp"
 #include "support/temp_repo.hpp"
 
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -81,6 +83,9 @@ TEST(Install, GitRunsTheInstalledToolAndOpensItsManualPage)
         << help.out;
 
     // Git answers --help itself with `git help`, which opens the manual page; -m asks for man.
+    if (std::optional<std::string> reason = missing_program("man", "man-db")) {
+        GTEST_SKIP() << *reason;
+    }
     for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
              {"help", "-m", "varn-format"}, {"help", "varn-format"}, {"varn-format", "--help"}}) {
         std::string words = "git";

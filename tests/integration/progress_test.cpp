@@ -1,6 +1,8 @@
+#include "support/required_program.hpp"
 #include "support/temp_repo.hpp"
 
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace gvf::testing {
 namespace {
@@ -11,12 +13,20 @@ protected:
     void SetUp() override
     {
         for (int i = 0; i < 40; ++i) {
-            repo.write("f" + std::to_string(i) + ".c", "int a;\n");
+            repo.write(file_name(i), "int a;\n");
         }
         repo.commit_all();
         for (int i = 0; i < 40; ++i) {
-            repo.write("f" + std::to_string(i) + ".c", "int a;  \n");
+            repo.write(file_name(i), "int a;  \n");
         }
+    }
+
+    static std::string file_name(int i)
+    {
+        std::string name = "f";
+        name += std::to_string(i);
+        name += ".c";
+        return name;
     }
 
     ToolRun slow_run(std::vector<std::string> args)
@@ -39,6 +49,9 @@ TEST_F(Progress, IsNeverShownWhenStandardErrorIsNoTerminal)
 
 TEST_F(Progress, CountsFilesOnATerminalUnlessQuiet)
 {
+    if (std::optional<std::string> reason = missing_program("script", "bsdutils")) {
+        GTEST_SKIP() << *reason;
+    }
     // `script` gives the tool a terminal for all its streams.
     for (const char* verbosity : {"", "-q"}) {
         SCOPED_TRACE(verbosity);
@@ -56,6 +69,9 @@ TEST_F(Progress, CountsFilesOnATerminalUnlessQuiet)
 
 TEST_F(Progress, AFailureStartsALineOfItsOwn)
 {
+    if (std::optional<std::string> reason = missing_program("script", "bsdutils")) {
+        GTEST_SKIP() << *reason;
+    }
     repo.write("f9.c", "int a;\nFORMAT-FAIL\n");  // the last file in diff order
     ChildRequest request;
     request.words = {"script", "-qec", "git varn-format --style=slow --diff --jobs=2", "/dev/null"};

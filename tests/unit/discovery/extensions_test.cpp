@@ -11,7 +11,10 @@ std::string default_extensions()
 {
     std::string joined;
     for (std::string_view extension : frontend::k_default_extensions) {
-        joined += (joined.empty() ? "" : ",") + std::string(extension);
+        if (!joined.empty()) {
+            joined += ',';
+        }
+        joined += extension;
     }
     return joined;
 }
