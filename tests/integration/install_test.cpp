@@ -47,7 +47,7 @@ ChildResult run_git(TempRepo& repo, const ToolRun& run)
     return run_child(request);
 }
 
-TEST(Install, InstallsTheToolItsManualPageAndCompletionAndNothingElse)
+TEST(Install, InstallsTheToolItsManualPageCompletionAndDocumentsAndNothingElse)
 {
     InstalledPrefix prefix;
     ASSERT_TRUE(prefix.installed()) << prefix.install_output();
@@ -60,7 +60,9 @@ TEST(Install, InstallsTheToolItsManualPageAndCompletionAndNothingElse)
     }
     // The stand-in formatter is a test program: it must never land beside the tool.
     EXPECT_EQ(files, (std::set<std::string>{"bin/git-varn-format", "share/man/man1/git-varn-format.1",
-                                            "share/bash-completion/completions/git-varn-format"}));
+                                            "share/bash-completion/completions/git-varn-format",
+                                            "share/doc/git-varn-format/README.md",
+                                            "share/doc/git-varn-format/LICENSE"}));
 
     fs::perms tool_perms = fs::status(prefix.path() + "/bin/git-varn-format").permissions();
     EXPECT_NE(tool_perms & fs::perms::owner_exec, fs::perms::none);
@@ -68,6 +70,11 @@ TEST(Install, InstallsTheToolItsManualPageAndCompletionAndNothingElse)
               file_bytes(TempRepo::source_dir() + "/doc/git-varn-format.1"));
     EXPECT_EQ(file_bytes(prefix.path() + "/share/bash-completion/completions/git-varn-format"),
               file_bytes(TempRepo::source_dir() + "/contrib/completion/git-varn-format.bash"));
+    for (const char* document : {"README.md", "LICENSE"}) {
+        EXPECT_EQ(file_bytes(prefix.path() + "/share/doc/git-varn-format/" + document),
+                  file_bytes(TempRepo::source_dir() + "/" + document))
+            << document;
+    }
 }
 
 TEST(Install, GitRunsTheInstalledToolAndOpensItsManualPage)
