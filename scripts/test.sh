@@ -45,10 +45,10 @@ cmake --build "$build_dir" -j "$jobs"
 status=0
 ctest --test-dir "$build_dir" -j "$jobs" --output-on-failure || status=$?
 
-# A skipped test says why in its own output, which ctest keeps in its log.
-if grep -q '^\[  SKIPPED \] [A-Za-z]' "$build_dir/Testing/Temporary/LastTest.log" 2>/dev/null; then
-    echo "Skipped, with the reasons the tests gave:"
-    grep -h -B1 '^\[  SKIPPED \] [A-Za-z]' "$build_dir/Testing/Temporary/LastTest.log" |
-        grep -v '^--$' | sed 's/^/    /'
+# A skipped test says why right after its "Skipped" line, in the log ctest keeps.
+log=$build_dir/Testing/Temporary/LastTest.log
+if grep -q ': Skipped$' "$log" 2>/dev/null; then
+    echo "Skipped tests and why:"
+    awk '/^\[ RUN      \] / { name = $4 } skipped { print "    " name ": " $0; skipped = 0 } /: Skipped$/ { skipped = 1 }' "$log"
 fi
 exit $status

@@ -98,6 +98,14 @@ protected:
         return run_child(request);
     }
 
+    // a.c staged as `staged`, then changed again in the working tree only, to `working`.
+    void stage_partially(const std::string& staged, const std::string& working)
+    {
+        m_repo.write("a.c", staged);
+        m_repo.git({"add", "a.c"});
+        m_repo.write("a.c", working);
+    }
+
     std::string head() { return m_repo.git({"rev-parse", "HEAD"}).out; }
     std::string staged(const std::string& path) { return m_repo.git({"show", ":" + path}).out; }
 
@@ -109,9 +117,7 @@ TEST_F(PreCommitFramework, RefusesStagedLinesThatNeedFormattingAndKeepsTheUnstag
     ASSERT_NO_FATAL_FAILURE(install(config_listing_this_repository()));
     const std::string staged_text = numbered(12, {{2, "\tint bad;  "}});
     const std::string working_text = numbered(12, {{2, "\tint bad;  "}, {9, "int v9_edited;"}});
-    m_repo.write("a.c", staged_text);
-    m_repo.git({"add", "a.c"});
-    m_repo.write("a.c", working_text);
+    stage_partially(staged_text, working_text);
     const std::string before = head();
 
     ChildResult result = commit();
@@ -124,7 +130,7 @@ TEST_F(PreCommitFramework, RefusesStagedLinesThatNeedFormattingAndKeepsTheUnstag
     EXPECT_EQ(head(), before);
     EXPECT_EQ(staged("a.c"), staged_text);
     EXPECT_EQ(m_repo.read("a.c"), working_text);
-    // The framework stood the index's version in the working tree while the check ran.
+    // Only the staged line was formatted: the unstaged edit of line 9 is no part of the check.
     EXPECT_EQ(formatting_calls(m_repo), (std::vector<std::string>{"--lines=2:2 --assume-filename=a.c"}));
 }
 
@@ -133,9 +139,7 @@ TEST_F(PreCommitFramework, PassesFormattedStagedLinesWhateverTheUnstagedPartHold
     ASSERT_NO_FATAL_FAILURE(install(config_listing_this_repository()));
     const std::string staged_text = numbered(12, {{2, "int v2_edited;"}});
     const std::string working_text = numbered(12, {{2, "int v2_edited;"}, {9, "\tint bad;  "}});
-    m_repo.write("a.c", staged_text);
-    m_repo.git({"add", "a.c"});
-    m_repo.write("a.c", working_text);
+    stage_partially(staged_text, working_text);
     const std::string before = head();
 
     ChildResult result = commit();
