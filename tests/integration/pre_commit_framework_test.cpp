@@ -154,6 +154,9 @@ TEST_F(PreCommitFramework, PassesFormattedStagedLinesWhateverTheUnstagedPartHold
 // Without the tool on the PATH the hook cannot pass: the commit is refused, not let through.
 TEST_F(PreCommitFramework, RefusesTheCommitWhenTheToolIsNotInstalled)
 {
+    if (have_program("git-varn-format")) {
+        GTEST_SKIP() << "a git-varn-format is installed in " << k_system_path << ", so it cannot be missing";
+    }
     ASSERT_NO_FATAL_FAILURE(install(config_listing_this_repository()));
     m_repo.write("a.c", numbered(12, {{2, "int v2_edited;"}}));
     m_repo.git({"add", "a.c"});
