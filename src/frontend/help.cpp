@@ -36,11 +36,10 @@ The following git-config settings set the default of the corresponding option:
 
 const std::string_view k_version = GVF_VERSION;
 
-const std::size_t k_help_width = 100;
-
 namespace {
 
 constexpr std::size_t k_help_column = 30;
+constexpr std::size_t k_help_width = 100;
 
 void add_entry(std::string& help, const std::string& words, const std::string& text)
 {

@@ -1,10 +1,9 @@
 #pragma once
 // The usage line, the description, the version and the generated help.
 //
-// The help keeps every line within `k_help_width` columns: an option's text that would run
-// past it goes on below, aligned with the text above.
+// The help keeps every line within 100 columns: an option's text that would run past them goes
+// on below, aligned with the text above.
 
-#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -14,7 +13,6 @@ extern const std::string_view k_program_name;
 extern const std::string_view k_usage;
 extern const std::string_view k_description;
 extern const std::string_view k_version;  // the project's version, given by the build
-extern const std::size_t k_help_width;
 
 // "usage: " and the usage text, then the description, the positional arguments, the help and
 // version options and every option of the table in its order.

@@ -89,6 +89,15 @@ TEST(Install, GitRunsTheInstalledToolAndOpensItsManualPage)
               0U)
         << help.out;
 
+    // The README's check that the PATH is right works from any directory, in no repository too.
+    ChildRequest outside;
+    outside.words = {"git", "varn-format", "--version"};
+    outside.directory = repo.root();
+    outside.environment = repo.environment(installed_run(prefix, {}));
+    ChildResult version = run_child(outside);
+    EXPECT_EQ(version.status, 0) << version.err;
+    EXPECT_EQ(version.out.rfind("git-varn-format ", 0), 0U) << version.out;
+
     // Git answers --help itself with `git help`, which opens the manual page; -m asks for man.
     if (std::optional<std::string> reason = missing_program("man", "man-db")) {
         GTEST_SKIP() << *reason;
