@@ -12,11 +12,8 @@ cmake --build "$build" -j "$cores" --target git-varn-format stand_in_varn_format
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/git-varn-format-many.XXXXXX")
 trap 'rm -rf "$work"' EXIT
-while IFS= read -r name; do unset "$name"; done < <(compgen -e | grep -E '^(GIT_|VARN_FORMAT_)' || true)
-export HOME=$work/home GIT_CONFIG_NOSYSTEM=1 GIT_CONFIG_GLOBAL=$work/home/.gitconfig LC_ALL=C TZ=UTC GIT_PAGER=cat
-export GIT_AUTHOR_NAME=Bench GIT_AUTHOR_EMAIL=bench@example.com GIT_COMMITTER_NAME=Bench GIT_COMMITTER_EMAIL=bench@example.com
-export PATH=$build/bin:$build/stand-in:$PATH
-mkdir -p "$HOME" "$work/repo" && : >"$HOME/.gitconfig"
+. bench/environment.sh
+mkdir -p "$work/repo"
 cd "$work/repo"
 git init -q -b main .
 git config gc.auto 0

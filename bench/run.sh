@@ -57,18 +57,7 @@ else
     trap 'rm -rf "$work"' EXIT
 fi
 
-# The same isolation as the integration tests: no setting of the machine or the user reaches Git.
-while IFS= read -r name; do
-    unset "$name"
-done < <(compgen -e | grep -E '^(GIT_|VARN_FORMAT_)' || true)
-export HOME=$work/home GIT_CONFIG_NOSYSTEM=1 GIT_CONFIG_GLOBAL=$work/home/.gitconfig
-export GIT_AUTHOR_NAME="Bench Author" GIT_AUTHOR_EMAIL=author@example.com
-export GIT_COMMITTER_NAME="Bench Committer" GIT_COMMITTER_EMAIL=committer@example.com
-export GIT_AUTHOR_DATE="2005-04-07T22:13:13Z" GIT_COMMITTER_DATE="2005-04-07T22:13:13Z"
-export LC_ALL=C TZ=UTC GIT_PAGER=cat PAGER=cat
-export PATH=$build/bin:$build/stand-in:$PATH
-mkdir -p "$HOME"
-: >"$HOME/.gitconfig"
+. "$source_dir/bench/environment.sh"
 errors=$work/stderr.log
 : >"$errors"
 
@@ -155,12 +144,9 @@ mode_label() {
 # largest of them), tool and floor runs interleaved.
 measure() {
     local dir=$1 mode=$2 jobs=$3 style=$4 with_floor=$5 runs=$6
-    local words floor jobs_word="" style_word="" rss_file=$work/rss.$$
+    local words floor jobs_word="--jobs=$jobs" style_word="" rss_file=$work/rss.$$
     words=$(tool_words "$dir" "$mode")
     floor=$(floor_words "$dir" "$mode")
-    if [ "$has_jobs" = 1 ]; then
-        jobs_word="--jobs=$jobs"
-    fi
     if [ -n "$style" ]; then
         style_word="--style=$style"
     fi
@@ -247,22 +233,12 @@ done
 make_repo "$work/lines-100k" 4 25500 5 5000
 make_repo "$work/lines-1m" 4 255000 5 50000
 
-has_jobs=0
-if (cd "$work/files-100" && git varn-format -h 2>/dev/null | grep -q -- --jobs); then
-    has_jobs=1
-    jobs_list=(1 "$cores")
-else
-    jobs_list=(1)
-fi
+jobs_list=(1 "$cores")
 
 out=$work/table.md
 {
     echo "Machine: $cores cores, $(uname -sr), $(git --version); load average at the start: $(cut -d ' ' -f 1-3 /proc/loadavg)."
     echo "Each figure: median of $reps runs ($long_reps for 5000 files, the large diff and the slow formatter); peak memory: the largest of them."
-    if [ "$has_jobs" = 0 ]; then
-        echo
-        echo "Note: this git varn-format has no --jobs option; the --jobs = $cores figures and the speed-up are skipped."
-    fi
     echo
     echo "### Changed files (3 changed ranges each)"
     echo
@@ -344,14 +320,10 @@ for mode in "${slow_modes[@]}"; do
     echo "  slow formatter, $(mode_label "$mode"), --jobs 1 ..." >&2
     measure "$work/files-1000" "$mode" 1 slow 0 "$long_reps"
     serial=$tool_s
-    if [ "$has_jobs" = 1 ]; then
-        echo "  slow formatter, $(mode_label "$mode"), --jobs $cores ..." >&2
-        measure "$work/files-1000" "$mode" "$cores" slow 0 "$long_reps"
-        speedup[$mode]=$(ratio "$serial" "$tool_s")
-        echo "| $(mode_label "$mode") | $serial | $tool_s | ${speedup[$mode]} | $(mib "$rss_kib") |" >>"$out"
-    else
-        echo "| $(mode_label "$mode") | $serial | - | - | - |" >>"$out"
-    fi
+    echo "  slow formatter, $(mode_label "$mode"), --jobs $cores ..." >&2
+    measure "$work/files-1000" "$mode" "$cores" slow 0 "$long_reps"
+    speedup[$mode]=$(ratio "$serial" "$tool_s")
+    echo "| $(mode_label "$mode") | $serial | $tool_s | ${speedup[$mode]} | $(mib "$rss_kib") |" >>"$out"
 done
 
 max_rss=$(printf '%s\n' "${rss_kib_all[@]}" | sort -g | tail -n 1)
@@ -371,12 +343,8 @@ max_rss=$(printf '%s\n' "${rss_kib_all[@]}" | sort -g | tail -n 1)
     done
     need=$(awk -v c="$cores" 'BEGIN { printf "%.1f\n", 0.6 * c }')
     for mode in "${slow_modes[@]}"; do
-        if [ "$has_jobs" = 1 ]; then
-            s=${speedup[$mode]}
-            echo "| slow formatter, N = 1000, $(mode_label "$mode"): --jobs $cores at least $need × faster than --jobs 1 | $s × | $(verdict "$(awk -v s="$s" -v n="$need" 'BEGIN { print (s >= n) }')") |"
-        else
-            echo "| slow formatter, N = 1000, $(mode_label "$mode"): --jobs $cores at least $need × faster than --jobs 1 | no --jobs option | not measured |"
-        fi
+        s=${speedup[$mode]}
+        echo "| slow formatter, N = 1000, $(mode_label "$mode"): --jobs $cores at least $need × faster than --jobs 1 | $s × | $(verdict "$(awk -v s="$s" -v n="$need" 'BEGIN { print (s >= n) }')") |"
     done
     echo "| peak RSS under 16 MiB in every case | largest $(mib "$max_rss") MiB | $(verdict "$((max_rss < 16384))") |"
     grow=$((rss_lines[1m] - rss_lines[100k]))

@@ -1,6 +1,9 @@
 # Compiler settings shared by every target of the project, as one INTERFACE target.
 add_library(gvf_settings INTERFACE)
-target_compile_options(gvf_settings INTERFACE -Wall -Wextra -Wpedantic)
+target_compile_options(gvf_settings INTERFACE -Wall -Wextra -Wpedantic -Wshadow -Wsign-conversion -Wextra-semi
+                       -Wnull-dereference)
+# Warnings only GCC knows.
+target_compile_options(gvf_settings INTERFACE $<$<CXX_COMPILER_ID:GNU>:-Wuseless-cast -Wlogical-op>)
 if(GVF_WERROR)
   target_compile_options(gvf_settings INTERFACE -Werror)
 endif()

@@ -34,7 +34,7 @@ _git_varn_format ()
 		;;
 	-*)
 		__gitcomp "
-			--binary= --commit= --diff --diffstat --extensions= --force --patch
+			--binary= --commit= --diff --diffstat --extensions= --force --merge --patch
 			--quiet --staged --cached --style= --verbose --diff_from_common_commit
 			--jobs= --help --version
 			"

@@ -1,6 +1,13 @@
 #include "commands/environment.hpp"
 
+#include "commands/fatal.hpp"
 #include "commands/portability.hpp"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <unistd.h>
 
 namespace gvf::commands {
 
@@ -10,11 +17,70 @@ Environment Environment::capture()
     for (char** entry = process_environment(); *entry != nullptr; ++entry) {
         copy.m_entries.emplace_back(*entry);
     }
-    for (std::string& entry : copy.m_entries) {
-        copy.m_pointers.push_back(entry.data());
-    }
-    copy.m_pointers.push_back(nullptr);
+    copy.point();
     return copy;
+}
+
+void Environment::set(std::string_view name, std::string_view value)
+{
+    std::string entry(name);
+    entry += '=';
+    std::size_t prefix = entry.size();
+    entry += value;
+    bool replaced = false;
+    for (std::string& existing : m_entries) {
+        if (existing.compare(0, prefix, entry, 0, prefix) == 0) {
+            existing = entry;
+            replaced = true;
+        }
+    }
+    if (!replaced) {
+        m_entries.push_back(std::move(entry));
+    }
+    point();
+}
+
+void Environment::point()
+{
+    m_pointers.clear();
+    for (std::string& entry : m_entries) {
+        m_pointers.push_back(entry.data());
+    }
+    m_pointers.push_back(nullptr);
+}
+
+namespace {
+
+void set_variable(const char* name, const std::string& value)
+{
+    if (setenv(name, value.c_str(), 1) != 0) {
+        die(std::string("cannot set ") + name + ": " + std::strerror(errno));
+    }
+}
+
+void make_absolute(const char* name)
+{
+    const char* value = std::getenv(name);
+    if (value == nullptr || *value == '\0' || *value == '/') {
+        return;
+    }
+    std::error_code error;
+    std::filesystem::path absolute = std::filesystem::absolute(value, error);
+    if (error) {
+        die(std::string("cannot make ") + name + " absolute: " + error.message());
+    }
+    set_variable(name, absolute.lexically_normal().string());
+}
+
+}  // namespace
+
+void prepare_tool_environment()
+{
+    unsetenv("GIT_DIFF_OPTS");
+    unsetenv("GIT_EXTERNAL_DIFF");
+    set_variable("GIT_OPTIONAL_LOCKS", "0");
+    make_absolute("GIT_DIR");
+    make_absolute("GIT_WORK_TREE");
 }
 
 }  // namespace gvf::commands

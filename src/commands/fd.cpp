@@ -43,6 +43,14 @@ Pipe make_pipe()
     return Pipe{Fd(ends[0]), Fd(ends[1])};
 }
 
+void set_nonblocking(int fd)
+{
+    int flags = fcntl(fd, F_GETFL);
+    if (flags < 0 || fcntl(fd, F_SETFL, flags | O_NONBLOCK) < 0) {
+        die(std::string("cannot set up a pipe: ") + std::strerror(errno));
+    }
+}
+
 bool write_all(int fd, std::string_view data)
 {
     while (!data.empty()) {

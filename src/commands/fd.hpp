@@ -38,6 +38,9 @@ struct Pipe {
 // A new pipe with both ends close-on-exec; a failure is a fatal stop.
 Pipe make_pipe();
 
+// Makes writes to `fd` return at once with what the reader takes; a failure is a fatal stop.
+void set_nonblocking(int fd);
+
 // Writes all of `data`; returns false when the reader has gone away (EPIPE), so that the
 // caller can report the reader's own status instead. Other write errors are a fatal stop.
 bool write_all(int fd, std::string_view data);

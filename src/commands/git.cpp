@@ -15,7 +15,10 @@ Command git_command(std::initializer_list<std::string_view> words)
 
 std::string git_dir()
 {
-    return run(git_command({"rev-parse", "--git-dir"}));
+    // Outside a repository this is the run's first question to Git; Git's own message says it.
+    RunOptions only_gits_message;
+    only_gits_message.name_command = false;
+    return run(git_command({"rev-parse", "--git-dir"}), only_gits_message);
 }
 
 std::string show_toplevel()

@@ -13,7 +13,8 @@ namespace gvf::commands {
 // "git" followed by `words`.
 Command git_command(std::initializer_list<std::string_view> words);
 
-// The repository directory as `git rev-parse --git-dir` prints it.
+// The repository directory as `git rev-parse --git-dir` prints it; outside a repository the
+// run ends with Git's message alone.
 std::string git_dir();
 
 // The absolute path of the working tree's top level.

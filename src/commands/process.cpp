@@ -1,15 +1,17 @@
 #include "commands/process.hpp"
 
-#include "commands/child_registry.hpp"
 #include "commands/fatal.hpp"
 #include "commands/output.hpp"
 #include "commands/portability.hpp"
+#include "commands/signals.hpp"
+#include "commands/text.hpp"
 
 #include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <spawn.h>
+#include <ctime>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,34 +19,65 @@ namespace gvf::commands {
 
 namespace {
 
+// A failing posix_spawn set-up call (it reports its error as its result) ends the run.
+void check_setup(int error, const char* what)
+{
+    if (error != 0) {
+        die(std::string("cannot prepare a child process (") + what + "): " + std::strerror(error));
+    }
+}
+
 // Owns the posix_spawn attribute objects for one start.
 class SpawnSetup {
 public:
-    SpawnSetup()
+    explicit SpawnSetup(bool interactive)
     {
-        posix_spawn_file_actions_init(&m_actions);
-        posix_spawnattr_init(&m_attributes);
-        sigset_t defaults;
-        sigemptyset(&defaults);
-        for (int signal_number : {SIGPIPE, SIGINT, SIGQUIT, SIGTERM, SIGHUP}) {
-            sigaddset(&defaults, signal_number);
+        check_setup(posix_spawn_file_actions_init(&m_actions), "file actions");
+        if (int error = posix_spawnattr_init(&m_attributes); error != 0) {
+            posix_spawn_file_actions_destroy(&m_actions);
+            check_setup(error, "attributes");
         }
-        posix_spawnattr_setsigdefault(&m_attributes, &defaults);
-        posix_spawnattr_setsigmask(&m_attributes, &original_signal_mask());
-        posix_spawnattr_setflags(&m_attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+        try {
+            sigset_t defaults;
+            sigemptyset(&defaults);
+            for (int signal_number : {SIGPIPE, SIGINT, SIGQUIT, SIGTERM, SIGHUP}) {
+                sigaddset(&defaults, signal_number);
+            }
+            // Only a child of the terminal's group may be stopped for touching the terminal.
+            if (interactive) {
+                sigaddset(&defaults, SIGTTOU);
+            }
+            check_setup(posix_spawnattr_setsigdefault(&m_attributes, &defaults), "signal defaults");
+            check_setup(posix_spawnattr_setsigmask(&m_attributes, &original_signal_mask()), "signal mask");
+            short flags = POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK;
+            if (!interactive) {
+                check_setup(posix_spawnattr_setpgroup(&m_attributes, 0), "process group");
+                flags |= POSIX_SPAWN_SETPGROUP;
+            }
+            check_setup(posix_spawnattr_setflags(&m_attributes, flags), "flags");
+        } catch (...) {
+            destroy();
+            throw;
+        }
     }
-    ~SpawnSetup()
+    ~SpawnSetup() { destroy(); }
+    SpawnSetup(const SpawnSetup&) = delete;
+    SpawnSetup& operator=(const SpawnSetup&) = delete;
+
+    void connect(int source, int target)
+    {
+        check_setup(posix_spawn_file_actions_adddup2(&m_actions, source, target), "standard streams");
+    }
+
+    posix_spawn_file_actions_t m_actions;
+    posix_spawnattr_t m_attributes;
+
+private:
+    void destroy()
     {
         posix_spawn_file_actions_destroy(&m_actions);
         posix_spawnattr_destroy(&m_attributes);
     }
-    SpawnSetup(const SpawnSetup&) = delete;
-    SpawnSetup& operator=(const SpawnSetup&) = delete;
-
-    void connect(int source, int target) { posix_spawn_file_actions_adddup2(&m_actions, source, target); }
-
-    posix_spawn_file_actions_t m_actions;
-    posix_spawnattr_t m_attributes;
 };
 
 // Prepares one standard stream; returns the descriptor the child gets, or -1 to inherit.
@@ -77,18 +110,6 @@ int prepare_stream(StreamSpec& stream, bool is_input, Fd& keep, Fd& child_end)
 
 }  // namespace
 
-std::string join_words(const Command& command)
-{
-    std::string joined;
-    for (const std::string& word : command) {
-        if (!joined.empty()) {
-            joined += ' ';
-        }
-        joined += word;
-    }
-    return joined;
-}
-
 int decode_wait_status(int raw_status)
 {
     if (WIFSIGNALED(raw_status)) {
@@ -109,9 +130,10 @@ void ensure_standard_descriptors()
     }
 }
 
-Process::Process(Command command, SpawnOptions options) : m_command(std::move(command))
+Process::Process(Command command, SpawnOptions options)
+    : m_command(std::move(command)), m_own_group(!options.interactive)
 {
-    SpawnSetup setup;
+    SpawnSetup setup(options.interactive);
     Fd child_ends[3];
     int sources[3] = {
         prepare_stream(options.in, true, m_input, child_ends[0]),
@@ -135,7 +157,7 @@ Process::Process(Command command, SpawnOptions options) : m_command(std::move(co
     block_interrupts();
     int error = posix_spawnp(&m_pid, argv[0], &setup.m_actions, &setup.m_attributes, argv.data(), envp);
     if (error == 0) {
-        record_child(m_pid);
+        record_child(m_pid, m_own_group);
     }
     unblock_interrupts();
 
@@ -145,13 +167,14 @@ Process::Process(Command command, SpawnOptions options) : m_command(std::move(co
         if (error == ENOENT && !options.missing_message.empty()) {
             die(options.missing_message);
         }
-        die("cannot run `" + join_words(m_command) + "`: " + std::strerror(error));
+        die("cannot run " + describe_command(m_command) + ": " + std::strerror(error));
     }
 }
 
 Process::Process(Process&& other) noexcept
     : m_command(std::move(other.m_command)),
       m_pid(other.m_pid),
+      m_own_group(other.m_own_group),
       m_waited(other.m_waited),
       m_status(other.m_status),
       m_input(std::move(other.m_input)),
@@ -168,8 +191,39 @@ Process::~Process()
     m_output.close();
     m_error.close();
     if (!m_waited) {
-        wait();
+        end_and_reap();
     }
+}
+
+void Process::end_and_reap() noexcept
+{
+    constexpr int k_step_ms = 5;
+    constexpr int k_terminate_after = 1000 / k_step_ms;
+    constexpr int k_kill_after = k_terminate_after + 2000 / k_step_ms;
+    const struct timespec step = {0, k_step_ms * 1000 * 1000};
+    pid_t target = m_own_group ? -m_pid : m_pid;
+    for (int waited = 0;; ++waited) {
+        siginfo_t info{};
+        int result = waitid(P_PID, static_cast<id_t>(m_pid), &info, WEXITED | WNOWAIT | WNOHANG);
+        if (result == 0 && info.si_pid == m_pid) {
+            break;
+        }
+        if (result != 0 && errno != EINTR) {
+            break;
+        }
+        if (waited == k_terminate_after) {
+            kill(target, SIGTERM);
+        } else if (waited == k_kill_after) {
+            kill(target, SIGKILL);
+        }
+        nanosleep(&step, nullptr);
+    }
+    block_interrupts();
+    forget_child(m_pid);
+    while (waitpid(m_pid, nullptr, 0) < 0 && errno == EINTR) {
+    }
+    unblock_interrupts();
+    m_waited = true;
 }
 
 int Process::wait()
@@ -181,15 +235,25 @@ int Process::wait()
     // Wait without reaping first: while the child is a zombie its pid cannot be reused, so the
     // interrupt handler may still signal it safely until it is forgotten.
     siginfo_t info;
-    while (waitid(P_PID, static_cast<id_t>(m_pid), &info, WEXITED | WNOWAIT) != 0 && errno == EINTR) {
+    while (waitid(P_PID, static_cast<id_t>(m_pid), &info, WEXITED | WNOWAIT) != 0) {
+        if (errno != EINTR) {
+            int error = errno;
+            end_and_reap();
+            die("cannot wait for " + describe_command(m_command) + ": " + std::strerror(error));
+        }
     }
     block_interrupts();
     forget_child(m_pid);
     int raw_status = 0;
-    while (waitpid(m_pid, &raw_status, 0) < 0 && errno == EINTR) {
+    pid_t reaped = -1;
+    while ((reaped = waitpid(m_pid, &raw_status, 0)) < 0 && errno == EINTR) {
     }
+    int error = errno;
     unblock_interrupts();
     m_waited = true;
+    if (reaped != m_pid) {
+        die("cannot wait for " + describe_command(m_command) + ": " + std::strerror(error));
+    }
     m_status = decode_wait_status(raw_status);
     return m_status;
 }

@@ -2,30 +2,14 @@
 
 #include "commands/fatal.hpp"
 #include "commands/output.hpp"
+#include "commands/text.hpp"
 
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
 
 namespace gvf::commands {
-
-std::string_view trim_line_ends(std::string_view text)
-{
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) {
-        text.remove_suffix(1);
-    }
-    return text;
-}
-
-std::string_view trim_trailing_whitespace(std::string_view text)
-{
-    while (!text.empty() && std::strchr(" \t\n\r\f\v", text.back()) != nullptr) {
-        text.remove_suffix(1);
-    }
-    return text;
-}
 
 namespace {
 
@@ -42,14 +26,14 @@ void write_available(Fd& fd, std::string_view& input)
     }
 }
 
-}  // namespace
-
+// Drains the two pipes of `process` together until both reach end of input, writing `input`
+// to its input pipe (when it has one) as it can take it.
 CapturedOutput drain_output_and_error(Process& process, std::string_view input)
 {
     CapturedOutput captured;
     Fd& input_fd = process.input();
     if (input_fd.valid()) {
-        fcntl(input_fd.get(), F_SETFL, fcntl(input_fd.get(), F_GETFL) | O_NONBLOCK);
+        set_nonblocking(input_fd.get());
     }
     struct Stream {
         Fd* fd;
@@ -101,6 +85,8 @@ CapturedOutput drain_output_and_error(Process& process, std::string_view input)
     }
 }
 
+}  // namespace
+
 CapturedRun capture(const Command& command, const RunOptions& options)
 {
     SpawnOptions spawn;
@@ -121,15 +107,15 @@ std::string run(const Command& command, const RunOptions& options)
     std::string_view error_text = trim_trailing_whitespace(captured.err);
     if (status == 0) {
         if (!captured.err.empty()) {
-            if (options.verbose) {
-                write_error_line("`" + join_words(command) + "` printed to stderr:");
+            if (options.name_command) {
+                write_error_line(describe_command(command) + " printed to stderr:");
             }
             write_error_line(error_text);
         }
         return std::string(trim_line_ends(captured.out));
     }
-    if (options.verbose) {
-        write_error_line("`" + join_words(command) + "` returned " + std::to_string(status));
+    if (options.name_command) {
+        write_error_line(command_returned(command, status));
     }
     if (!captured.err.empty()) {
         write_error_line(error_text);

@@ -1,26 +1,18 @@
 #include "discovery/candidate_selection.hpp"
 
-#include "commands/argument_batches.hpp"
 #include "commands/fatal.hpp"
 #include "commands/git.hpp"
 #include "commands/output.hpp"
-#include "commands/run.hpp"
-#include "commands/split_text.hpp"
 #include "discovery/extensions.hpp"
+#include "discovery/formatter.hpp"
 
 #include <cerrno>
 #include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <unordered_map>
 #include <unordered_set>
 
 namespace gvf::discovery {
-
-std::string missing_formatter_message(const std::string& binary)
-{
-    return "cannot find executable \"" + binary + "\"";
-}
 
 void cd_to_toplevel()
 {
@@ -29,6 +21,8 @@ void cd_to_toplevel()
         commands::die("cannot change to " + toplevel + ": " + std::strerror(errno));
     }
 }
+
+namespace {
 
 void filter_symlinks(ChangedLines& changed_lines)
 {
@@ -40,29 +34,13 @@ void filter_symlinks(ChangedLines& changed_lines)
 
 void filter_ignored_files(ChangedLines& changed_lines, const std::string& binary)
 {
-    // Names go to the formatter in a form it cannot read as options; it echoes them as given.
-    std::vector<std::string> words;
-    std::unordered_map<std::string, std::string> name_of_word;
-    for (const FileRanges& entry : changed_lines) {
-        words.push_back(commands::path_word(entry.file));
-        if (words.back() != entry.file) {
-            name_of_word.emplace(words.back(), entry.file);
-        }
-    }
-    std::unordered_set<std::string> ignored;
-    commands::RunOptions options;
-    options.missing_message = missing_formatter_message(binary);
-    for (const std::string& listing : commands::run_in_batches({binary, "-list-ignored"}, words, options, true)) {
-        for (std::string_view listed : commands::split_text(listing, '\n')) {
-            std::string name(listed);
-            auto mapped = name_of_word.find(name);
-            ignored.insert(mapped == name_of_word.end() ? name : mapped->second);
-        }
-    }
+    std::unordered_set<std::string> ignored = list_ignored_files(binary, changed_lines.names());
     if (!ignored.empty()) {
         changed_lines.remove_if([&](const std::string& name) { return ignored.count(name) != 0; });
     }
 }
+
+}  // namespace
 
 bool select_candidates(ChangedLines& changed_lines, const std::string& extensions, const std::string& binary,
                        int verbosity)
@@ -72,7 +50,6 @@ bool select_candidates(ChangedLines& changed_lines, const std::string& extension
         before = changed_lines.names();
     }
     filter_by_extension(changed_lines, allowed_extensions(extensions));
-    cd_to_toplevel();
     filter_symlinks(changed_lines);
     filter_ignored_files(changed_lines, binary);
 

@@ -7,34 +7,39 @@
 
 namespace gvf::discovery {
 
-commands::Command diff_command(const std::vector<std::string>& commits, const std::vector<std::string>& files,
-                               bool staged, bool diff_common_commit)
+namespace {
+
+commands::Command diff_command(const Comparison& comparison, const std::vector<std::string>& files)
 {
     commands::Command command;
-    if (commits.size() == 2) {
+    if (comparison.side == Side::commit) {
         command = commands::git_command({"diff-tree", "-p", "-U0", "--no-color"});
-        if (diff_common_commit) {
-            command.push_back("--merge-base");
-        }
     } else {
         command = commands::git_command({"diff-index", "-p", "-U0", "--no-color"});
-        if (staged) {
-            command.push_back("--cached");
-        }
     }
-    command.insert(command.end(), commits.begin(), commits.end());
+    if (comparison.from_merge_base) {
+        command.push_back("--merge-base");
+    }
+    if (comparison.side == Side::index) {
+        command.push_back("--cached");
+    }
+    command.push_back(comparison.base);
+    if (comparison.side == Side::commit) {
+        command.push_back(comparison.commit);
+    }
     command.push_back("--");
     command.insert(command.end(), files.begin(), files.end());
     return command;
 }
 
-commands::Process compute_diff(const std::vector<std::string>& commits, const std::vector<std::string>& files,
-                               bool staged, bool diff_common_commit)
+}  // namespace
+
+commands::Process compute_diff(const Comparison& comparison, const std::vector<std::string>& files)
 {
     commands::SpawnOptions spawn;
     spawn.in = commands::StreamSpec::empty_input();
     spawn.out = commands::StreamSpec::pipe();
-    return commands::Process(diff_command(commits, files, staged, diff_common_commit), std::move(spawn));
+    return commands::Process(diff_command(comparison, files), std::move(spawn));
 }
 
 ChangedLines extract_lines(commands::Fd& diff_output)
@@ -47,11 +52,9 @@ ChangedLines extract_lines(commands::Fd& diff_output)
     return parser.take();
 }
 
-ChangedLines compute_diff_and_extract_lines(const std::vector<std::string>& commits,
-                                            const std::vector<std::string>& files, bool staged,
-                                            bool diff_common_commit)
+ChangedLines compute_diff_and_extract_lines(const Comparison& comparison, const std::vector<std::string>& files)
 {
-    commands::Process diff = compute_diff(commits, files, staged, diff_common_commit);
+    commands::Process diff = compute_diff(comparison, files);
     ChangedLines changed_lines = extract_lines(diff.output());
     diff.output().close();
     if (diff.wait() != 0) {

@@ -40,8 +40,7 @@ std::string_view without_line_end(std::string_view text)
     return text;
 }
 
-}  // namespace
-
+// The path of a file header line, or nothing when the line is no file header.
 std::optional<std::string> parse_file_header(std::string_view line)
 {
     constexpr std::string_view prefix = "+++ ";
@@ -59,6 +58,12 @@ std::optional<std::string> parse_file_header(std::string_view line)
     // Only an unquoted path carries the TAB that Git puts after a name with a space.
     return std::string(unquoted ? path : without_line_end(path));
 }
+
+struct HunkHeader {
+    std::int64_t old_count;
+    std::int64_t new_start;
+    std::int64_t new_count;  // as written: 0 stays 0 here
+};
 
 std::optional<HunkHeader> parse_hunk_header(std::string_view line)
 {
@@ -96,6 +101,8 @@ std::optional<HunkHeader> parse_hunk_header(std::string_view line)
     }
     return header;
 }
+
+}  // namespace
 
 bool DiffParser::consume_body_line(std::string_view line)
 {

@@ -10,7 +10,6 @@
 
 #include "discovery/changed_lines.hpp"
 
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -29,17 +28,6 @@ private:
     std::int64_t m_old_left = 0;
     std::int64_t m_new_left = 0;
 };
-
-// The path of a file header line, or nothing when the line is no file header.
-std::optional<std::string> parse_file_header(std::string_view line);
-
-struct HunkHeader {
-    std::int64_t old_count;
-    std::int64_t new_start;
-    std::int64_t new_count;  // as written: 0 stays 0 here
-};
-
-std::optional<HunkHeader> parse_hunk_header(std::string_view line);
 
 // Parses a whole diff text; for tests and small inputs.
 ChangedLines parse_diff_text(std::string_view text);

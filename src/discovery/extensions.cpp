@@ -1,23 +1,12 @@
 #include "discovery/extensions.hpp"
 
-#include "commands/split_text.hpp"
+#include "commands/text.hpp"
 
 #include <algorithm>
 
 namespace gvf::discovery {
 
 namespace {
-
-std::string lower_case(std::string_view text)
-{
-    std::string lowered(text);
-    for (char& c : lowered) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-    }
-    return lowered;
-}
 
 bool ends_with(std::string_view text, std::string_view suffix)
 {
@@ -28,7 +17,7 @@ bool ends_with(std::string_view text, std::string_view suffix)
 
 std::vector<std::string> allowed_extensions(std::string_view extensions_option)
 {
-    std::string lowered = lower_case(extensions_option);
+    std::string lowered = commands::lower_case(extensions_option);
     if (lowered.empty()) {
         return {""};
     }
@@ -42,7 +31,7 @@ std::vector<std::string> allowed_extensions(std::string_view extensions_option)
 bool has_allowed_extension(std::string_view name, const std::vector<std::string>& allowed)
 {
     std::size_t slash = name.rfind('/');
-    std::string base = lower_case(slash == std::string_view::npos ? name : name.substr(slash + 1));
+    std::string base = commands::lower_case(slash == std::string_view::npos ? name : name.substr(slash + 1));
     std::size_t dot = base.rfind('.');
     if (dot == std::string::npos) {
         return std::find(allowed.begin(), allowed.end(), "") != allowed.end();

@@ -3,29 +3,31 @@
 #include "commands/fatal.hpp"
 #include "commands/git.hpp"
 #include "commands/run.hpp"
+#include "commands/text.hpp"
 
 namespace gvf::frontend {
 
 using commands::die;
 
+namespace {
+
+// The type Git reports for `value` ("commit", "tag", "tree", "blob"), or nothing when Git
+// knows no such object; Git's own message is never shown.
 std::optional<std::string> get_object_type(const std::string& value)
 {
     commands::CapturedRun query = commands::capture(commands::git_command({"cat-file", "-t", value}));
     if (query.status != 0) {
         return std::nullopt;
     }
-    std::string_view type = commands::trim_trailing_whitespace(query.output.out);
-    while (!type.empty() && std::isspace(static_cast<unsigned char>(type.front()))) {
-        type.remove_prefix(1);
-    }
-    return std::string(type);
+    return std::string(commands::trim(query.output.out));
 }
 
+// True for a commit or tag, false for a file name; anything else ends the run.
 bool disambiguate_revision(const std::string& value)
 {
-    commands::RunOptions quiet;
-    quiet.verbose = false;
-    commands::run(commands::git_command({"rev-parse", value}), quiet);
+    commands::RunOptions only_gits_message;
+    only_gits_message.name_command = false;
+    commands::run(commands::git_command({"rev-parse", value}), only_gits_message);
     std::optional<std::string> type = get_object_type(value);
     if (!type) {
         return false;
@@ -35,6 +37,8 @@ bool disambiguate_revision(const std::string& value)
     }
     die("`" + value + "` is a " + *type + ", but a commit or filename was expected");
 }
+
+}  // namespace
 
 CommitsAndFiles interpret_args(const std::vector<std::string>& args, const std::vector<std::string>& dash_dash,
                                const std::string& default_commit, const std::optional<std::string>& unborn_base)
@@ -77,6 +81,18 @@ CommitsAndFiles interpret_args(const std::vector<std::string>& args, const std::
     }
     result.files.assign(args.begin() + static_cast<std::ptrdiff_t>(taken), args.end());
     return result;
+}
+
+discovery::Comparison make_comparison(const CommitsAndFiles& commits_and_files, const Options& options)
+{
+    const std::vector<std::string>& commits = commits_and_files.commits;
+    if (commits.size() == 2) {
+        return discovery::Comparison::of_commits(commits[0], commits[1], options.diff_from_common_commit);
+    }
+    if (options.staged) {
+        return discovery::Comparison::of_index(commits.front());
+    }
+    return discovery::Comparison::of_working_tree(commits.front());
 }
 
 void check_argument_combination(const CommitsAndFiles& commits_and_files, const Options& options)

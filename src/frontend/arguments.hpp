@@ -4,8 +4,10 @@
 // Git decides which positional words are revisions and which are paths. `interpret_args`
 // turns the positional words and the words after "--" into the commits to diff against and the
 // paths to restrict the diff to; `check_argument_combination` ties the number of commits to the
-// options. All of it runs in the directory the user started in.
+// options; `make_comparison` then fixes what the run compares. All of it runs in the directory
+// the user started in.
 
+#include "discovery/comparison.hpp"
 #include "frontend/options.hpp"
 
 #include <optional>
@@ -19,13 +21,6 @@ struct CommitsAndFiles {
     std::vector<std::string> files;
 };
 
-// The type Git reports for `value` ("commit", "tag", "tree", "blob"), or nothing when Git
-// knows no such object; Git's own message is never shown.
-std::optional<std::string> get_object_type(const std::string& value);
-
-// True for a commit or tag, false for a file name; anything else ends the run.
-bool disambiguate_revision(const std::string& value);
-
 // `unborn_base`, when given, stands in for the default commit wherever the default is used, and
 // is not tested for being a commit (it is the empty tree of a branch without commits).
 CommitsAndFiles interpret_args(const std::vector<std::string>& args, const std::vector<std::string>& dash_dash,
@@ -33,5 +28,9 @@ CommitsAndFiles interpret_args(const std::vector<std::string>& args, const std::
                                const std::optional<std::string>& unborn_base = std::nullopt);
 
 void check_argument_combination(const CommitsAndFiles& commits_and_files, const Options& options);
+
+// Two commits: the first (or its merge base with the second) against the second; one commit: the
+// index (with `staged`) or the working tree against it. Called after the combination checks.
+discovery::Comparison make_comparison(const CommitsAndFiles& commits_and_files, const Options& options);
 
 }  // namespace gvf::frontend

@@ -2,7 +2,7 @@
 
 #include "commands/git.hpp"
 #include "commands/run.hpp"
-#include "commands/split_text.hpp"
+#include "commands/text.hpp"
 
 namespace gvf::frontend {
 
@@ -34,10 +34,7 @@ bool config_flag(const ConfigMap& config, const std::string& key, bool fallback)
     if (!value) {
         return fallback;
     }
-    std::string lowered;
-    for (char c : *value) {
-        lowered += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    }
+    std::string lowered = commands::lower_case(*value);
     return !(lowered == "false" || lowered == "no" || lowered == "off" || lowered == "0" || lowered.empty());
 }
 

@@ -1,9 +1,10 @@
-#include "commands/child_registry.hpp"
 #include "commands/fatal.hpp"
 #include "commands/output.hpp"
 #include "commands/process.hpp"
+#include "commands/signals.hpp"
 #include "frontend/tool.hpp"
 
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -26,7 +27,16 @@ int main(int argc, char** argv)
         status = gvf::frontend::run_tool(std::vector<std::string>(argv + 1, argv + argc));
     } catch (const gvf::commands::FatalStop& stop) {
         status = stop.status;
+    } catch (const std::exception& error) {
+        // A failure of the library (memory exhausted, say) has unwound every scope on its way
+        // here, the temporary index among them; it ends the run as any other failure.
+        gvf::commands::write_error_line(std::string("error: ") + error.what());
+        status = 2;
     }
-    gvf::commands::flush_output();
+    try {
+        gvf::commands::flush_output();
+    } catch (const gvf::commands::FatalStop& stop) {
+        status = stop.status;
+    }
     return exit_status(status);
 }

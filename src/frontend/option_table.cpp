@@ -1,5 +1,7 @@
 #include "frontend/option_table.hpp"
 
+#include "commands/text.hpp"
+
 namespace gvf::frontend {
 
 const std::vector<std::string_view> k_default_extensions = {
@@ -31,10 +33,7 @@ OptionSpec count(std::vector<std::string> names, char short_name, std::string he
 
 OptionSpec text(std::string name, std::string help, std::string Options::*field)
 {
-    std::string value_name = name;
-    for (char& c : value_name) {
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    }
+    std::string value_name = commands::upper_case(name);
     return {{std::move(name)}, '\0', OptionKind::value, value_name, std::move(help),
             [field](Options& options, const std::string& value) {
                 options.*field = value;
@@ -44,14 +43,20 @@ OptionSpec text(std::string name, std::string help, std::string Options::*field)
 
 std::string joined_default_extensions()
 {
-    std::string joined;
-    for (std::string_view extension : k_default_extensions) {
-        if (!joined.empty()) {
-            joined += ',';
-        }
-        joined += extension;
+    return commands::join(k_default_extensions, ",");
+}
+
+// A positive decimal integer without sign or blanks, or nothing.
+std::optional<int> parse_job_count(const std::string& text)
+{
+    if (text.empty() || text.size() > 6 || text.find_first_not_of("0123456789") != std::string::npos) {
+        return std::nullopt;
     }
-    return joined;
+    int value = std::stoi(text);
+    if (value < 1) {
+        return std::nullopt;
+    }
+    return value;
 }
 
 }  // namespace
@@ -72,6 +77,7 @@ const std::vector<OptionSpec>& option_table()
              "comma-separated list of file extensions to format, excluding the period and case-insensitive",
              &Options::extensions),
         flag({"force"}, 'f', "allow changes to unstaged files", &Options::force),
+        flag({"merge"}, 'm', "merge the formatting into files with unstaged changes", &Options::merge),
         flag({"patch"}, 'p', "select hunks interactively", &Options::patch),
         count({"quiet"}, 'q', "print less information", &Options::quiet),
         flag({"staged", "cached"}, '\0', "format lines in the stage instead of the working dir", &Options::staged),
@@ -95,18 +101,6 @@ const std::vector<OptionSpec>& option_table()
          }},
     };
     return table;
-}
-
-std::optional<int> parse_job_count(const std::string& text)
-{
-    if (text.empty() || text.size() > 6 || text.find_first_not_of("0123456789") != std::string::npos) {
-        return std::nullopt;
-    }
-    int value = std::stoi(text);
-    if (value < 1) {
-        return std::nullopt;
-    }
-    return value;
 }
 
 Options default_options(const ConfigMap& config, std::string& invalid_key)

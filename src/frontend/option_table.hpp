@@ -34,7 +34,4 @@ const std::vector<OptionSpec>& option_table();
 // refuse is returned in `invalid_key` and left at its built-in default.
 Options default_options(const ConfigMap& config, std::string& invalid_key);
 
-// A positive decimal integer without sign or blanks, or nothing.
-std::optional<int> parse_job_count(const std::string& text);
-
 }  // namespace gvf::frontend

@@ -15,6 +15,7 @@ struct Options {
     bool diffstat = false;
     std::string extensions;
     bool force = false;
+    bool merge = false;
     bool patch = false;
     int quiet = 0;
     bool staged = false;

@@ -1,10 +1,13 @@
 #include "frontend/tool.hpp"
 
+#include "commands/environment.hpp"
+#include "commands/fatal.hpp"
+#include "commands/git.hpp"
 #include "commands/output.hpp"
 #include "discovery/candidate_selection.hpp"
 #include "discovery/compute_diff.hpp"
+#include "discovery/formatter.hpp"
 #include "frontend/arguments.hpp"
-#include "frontend/binary_path.hpp"
 #include "frontend/config.hpp"
 #include "frontend/parse_options.hpp"
 #include "frontend/unborn_head.hpp"
@@ -13,17 +16,29 @@
 #include "trees/formatting_run.hpp"
 #include "trees/repository_lock.hpp"
 
+#include <filesystem>
 #include <iostream>
 
 namespace gvf::frontend {
 
 namespace {
 
-int show_or_apply(const Options& options, const trees::FormattedTrees& trees)
+std::string current_directory()
+{
+    std::error_code error;
+    std::filesystem::path path = std::filesystem::current_path(error);
+    if (error) {
+        commands::die("cannot read the current directory: " + error.message());
+    }
+    return path.string();
+}
+
+int show_or_apply(const Options& options, discovery::Side side, const trees::FormattedTrees& trees,
+                  std::optional<trees::RepositoryLock>& lock)
 {
     if (options.diff || options.diffstat) {
-        // No temporary index is needed any more; a diff in a pager must not keep others out.
-        trees::release_repository_lock();
+        // Nothing of the repository is written any more; a diff in a pager must not keep others out.
+        lock.reset();
     }
     if (options.diff) {
         return outcome::print_diff(trees.old_tree, trees.new_tree);
@@ -31,13 +46,13 @@ int show_or_apply(const Options& options, const trees::FormattedTrees& trees)
     if (options.diffstat) {
         return outcome::print_diffstat(trees.old_tree, trees.new_tree);
     }
-    std::vector<std::string> changed =
-        outcome::apply_changes(trees.old_tree, trees.new_tree, options.force, options.patch);
     int verbosity = options.verbosity();
+    outcome::ApplyRequest request{side, options.force, options.patch, options.merge, verbosity};
+    std::vector<std::string> changed = outcome::apply_changes(trees.old_tree, trees.new_tree, request);
     if ((verbosity >= 0 && !options.patch) || verbosity >= 1) {
         commands::write_line("changed files:");
         for (const std::string& name : changed) {
-            commands::write_line("    " + name);
+            commands::write_line("    " + commands::display_name(name));
         }
     }
     return 1;
@@ -47,29 +62,39 @@ int show_or_apply(const Options& options, const trees::FormattedTrees& trees)
 
 int run_tool(const std::vector<std::string>& arguments)
 {
+    commands::prepare_tool_environment();
     ConfigMap config = load_git_config();
+    commands::set_quote_path(config_flag(config, "core.quotepath", true));
     SplitWords words = split_dash_dash(arguments);
     Options options = parse_options(words.before, config, std::cout, std::cerr);
     int verbosity = options.verbosity();
 
-    CommitsAndFiles commits_and_files = interpret_args(options.args, words.dash_dash, options.commit,
-                                                       unborn_head_base(options));
+    CommitsAndFiles commits_and_files =
+        interpret_args(options.args, words.dash_dash, options.commit, unborn_head_base(options));
     check_argument_combination(commits_and_files, options);
-    options.binary = absolute_binary_path(options.binary, current_directory());
+    trees::FormattingRequest request{
+        make_comparison(commits_and_files, options),
+        discovery::Formatter{discovery::absolute_binary_path(options.binary, current_directory()), options.style},
+        options.jobs,
+        config_flag(config, "core.filemode", true),
+        verbosity,
+    };
 
-    discovery::ChangedLines changed_lines = discovery::compute_diff_and_extract_lines(
-        commits_and_files.commits, commits_and_files.files, options.staged, options.diff_from_common_commit);
-    if (!discovery::select_candidates(changed_lines, options.extensions, options.binary, verbosity)) {
+    // Taken before the change is read: a run that read it while another wrote files would see
+    // them half written.
+    std::optional<trees::RepositoryLock> lock(std::in_place, commands::git_dir());
+    discovery::ChangedLines changed_lines =
+        discovery::compute_diff_and_extract_lines(request.comparison, commits_and_files.files);
+    discovery::cd_to_toplevel();
+    if (!discovery::select_candidates(changed_lines, options.extensions, request.formatter.binary, verbosity)) {
         return 0;
     }
 
-    std::optional<trees::FormattedTrees> trees = trees::build_formatted_trees(
-        changed_lines, commits_and_files.commits, options.staged, options.binary, options.style, options.jobs,
-        config_flag(config, "core.filemode", true), verbosity);
+    std::optional<trees::FormattedTrees> trees = trees::build_formatted_trees(changed_lines, request);
     if (!trees) {
         return 0;
     }
-    return show_or_apply(options, *trees);
+    return show_or_apply(options, request.comparison.side, *trees, lock);
 }
 
 }  // namespace gvf::frontend

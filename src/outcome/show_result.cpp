@@ -1,16 +1,31 @@
 #include "outcome/show_result.hpp"
 
-#include "commands/child_registry.hpp"
 #include "commands/git.hpp"
+#include "commands/output.hpp"
+#include "commands/signals.hpp"
+
+#include <unistd.h>
 
 namespace gvf::outcome {
 
 namespace {
 
+// On a terminal Git writes straight to it (or its pager); elsewhere its output passes through the
+// tool, which notices a failed write that Git's diff would not report.
 int run_on_terminal(commands::Command command)
 {
     commands::IgnoreTerminalInterrupts interactive;
-    commands::Process process(std::move(command), commands::SpawnOptions{});
+    commands::SpawnOptions spawn;
+    spawn.interactive = true;
+    bool on_terminal = isatty(1) == 1;
+    if (!on_terminal) {
+        spawn.out = commands::StreamSpec::pipe();
+    }
+    commands::Process process(std::move(command), std::move(spawn));
+    if (!on_terminal) {
+        commands::copy_to_standard_output(process.output().get());
+        process.output().close();
+    }
     return process.wait();
 }
 
@@ -18,13 +33,15 @@ int run_on_terminal(commands::Command command)
 
 int print_diff(const std::string& old_tree, const std::string& new_tree)
 {
-    return run_on_terminal(commands::git_command({"diff", "--diff-filter=M", "--exit-code", old_tree, new_tree}));
+    return run_on_terminal(commands::git_command(
+        {"diff", "--no-ext-diff", "--no-textconv", "--diff-filter=M", "--exit-code", old_tree, new_tree}));
 }
 
 int print_diffstat(const std::string& old_tree, const std::string& new_tree)
 {
     return run_on_terminal(
-        commands::git_command({"diff", "--diff-filter=M", "--exit-code", "--stat", old_tree, new_tree}));
+        commands::git_command({"diff", "--no-ext-diff", "--no-textconv", "--diff-filter=M", "--exit-code", "--stat",
+                               old_tree, new_tree}));
 }
 
 }  // namespace gvf::outcome

@@ -4,7 +4,8 @@
 // Git writes straight to the user's terminal or pager; its exit status (0 without
 // differences, 1 with, anything else a failure of its own) becomes the run's status. Only
 // modified files are shown, so files of the second commit that the formatted tree does not hold
-// stay out of the two-commit diff.
+// stay out of the two-commit diff. Neither an external diff program nor a text conversion of the
+// user's settings replaces what the formatter changed.
 
 #include <string>
 

@@ -3,7 +3,7 @@
 #include "commands/argument_batches.hpp"
 #include "commands/git.hpp"
 #include "commands/run.hpp"
-#include "commands/split_text.hpp"
+#include "commands/text.hpp"
 
 #include <cerrno>
 #include <cstring>
@@ -42,21 +42,24 @@ std::optional<std::string> mode_text_of_entry(std::string_view entry)
     return octal_mode_text(std::stoul(std::string(word), nullptr, 8));
 }
 
-FileModes FileModes::read(const std::vector<std::string>& filenames, const std::optional<std::string>& revision,
-                          const StagedEntries* staged)
+FileModes FileModes::of_working_tree()
+{
+    return FileModes();
+}
+
+FileModes FileModes::of_index(const StagedEntries& staged)
 {
     FileModes modes;
-    if (!revision) {
-        return modes;
-    }
-    if (revision->empty()) {
-        modes.m_source = Source::index;
-        modes.m_staged = staged;
-        return modes;
-    }
+    modes.m_source = Source::index;
+    modes.m_staged = &staged;
+    return modes;
+}
+
+FileModes FileModes::of_tree(const std::string& tree, const std::vector<std::string>& filenames)
+{
+    FileModes modes;
     modes.m_source = Source::tree;
-    commands::Command base =
-        commands::git_command({"--literal-pathspecs", "ls-tree", "-z", *revision, "--"});
+    commands::Command base = commands::git_command({"--literal-pathspecs", "ls-tree", "-z", tree, "--"});
     for (const std::string& listing : commands::run_in_batches(base, filenames, {}, false)) {
         modes.add_tree_listing(listing);
     }

@@ -1,10 +1,10 @@
 #pragma once
 // The mode of each candidate file in the state being formatted.
 //
-// In the two-commit mode the modes come from one `git ls-tree -z` of the commit over all
-// candidates (literal path specs); in the staged mode from the user's index entries; in the
-// working-tree mode from the file system, following symbolic links. A mode is written as "0"
-// and its octal digits, as an index record wants it.
+// From a tree (the formatted commit, or the unformatted tree when the file system's executable
+// bits are not trusted): one `git ls-tree -z` over all candidates, with literal path specs;
+// from the index: the user's staged entries; from the working tree: the file system, following
+// symbolic links. A mode is written as "0" and its octal digits, as an index record wants it.
 
 #include "trees/staged_entries.hpp"
 
@@ -18,9 +18,10 @@ namespace gvf::trees {
 
 class FileModes {
 public:
-    // `revision`: absent for the working tree, empty for the index, else a commit word.
-    static FileModes read(const std::vector<std::string>& filenames, const std::optional<std::string>& revision,
-                          const StagedEntries* staged);
+    static FileModes of_working_tree();
+    // `staged` must outlive the result.
+    static FileModes of_index(const StagedEntries& staged);
+    static FileModes of_tree(const std::string& tree, const std::vector<std::string>& filenames);
 
     // The mode text of `filename`, or nothing with `problem` saying why (for the caller to
     // report when it is this file's turn).

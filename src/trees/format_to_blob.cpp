@@ -3,39 +3,23 @@
 #include "commands/fatal.hpp"
 #include "commands/git.hpp"
 #include "commands/output.hpp"
-#include "commands/run.hpp"
-#include "discovery/candidate_selection.hpp"
+#include "commands/text.hpp"
 
 namespace gvf::trees {
 
-commands::Command formatter_words(const BlobRequest& request)
-{
-    commands::Command words{request.binary};
-    if (request.style && !request.style->empty()) {
-        words.push_back("--style=" + *request.style);
-    }
-    for (const discovery::Range& range : request.line_ranges) {
-        words.push_back("--lines=" + std::to_string(range.start) + ":" +
-                        std::to_string(range.start + range.count - 1));
-    }
-    if (request.revision) {
-        words.push_back("--assume-filename=" + request.filename);
-    } else {
-        words.push_back(commands::path_word(request.filename));
-    }
-    return words;
-}
+namespace {
 
-std::string content_object(const std::string& revision, const std::string& filename)
+// The content reader's object word: the commit, ":" and the file name, or ":NAME" for the index.
+std::string content_object(const discovery::Comparison& comparison, const std::string& filename)
 {
+    if (comparison.side == discovery::Side::commit) {
+        return comparison.commit + ":" + filename;
+    }
     // ":0:a.c" would name stage 0 of "a.c", not the staged file "0:a.c"; only such a name is
     // given its stage explicitly.
-    bool reads_as_stage = revision.empty() && filename.size() >= 2 && filename[0] >= '0' &&
-                          filename[0] <= '3' && filename[1] == ':';
-    return revision + (reads_as_stage ? ":0:" : ":") + filename;
+    bool reads_as_stage = filename.size() >= 2 && filename[0] >= '0' && filename[0] <= '3' && filename[1] == ':';
+    return (reads_as_stage ? ":0:" : ":") + filename;
 }
-
-namespace {
 
 commands::StreamSpec error_stream(const commands::TemporaryFile* error_capture)
 {
@@ -45,16 +29,17 @@ commands::StreamSpec error_stream(const commands::TemporaryFile* error_capture)
 
 }  // namespace
 
-BlobPipeline::BlobPipeline(const BlobRequest& request, const commands::TemporaryFile* error_capture)
+BlobPipeline::BlobPipeline(const discovery::FileRanges& file, const PipelineSettings& settings,
+                           const commands::TemporaryFile* error_capture)
 {
+    bool from_input = settings.comparison.side != discovery::Side::working_tree;
     commands::SpawnOptions formatter;
-    if (request.revision) {
+    if (from_input) {
         commands::SpawnOptions reader;
         reader.in = commands::StreamSpec::empty_input();
         reader.out = commands::StreamSpec::pipe();
         reader.err = error_stream(error_capture);
-        reader.env = request.env;
-        m_reader.emplace(commands::git_command({"cat-file", "blob", content_object(*request.revision, request.filename)}),
+        m_reader.emplace(commands::git_command({"cat-file", "blob", content_object(settings.comparison, file.file)}),
                          std::move(reader));
         formatter.in = commands::StreamSpec::descriptor(std::move(m_reader->output()));
     } else {
@@ -62,15 +47,15 @@ BlobPipeline::BlobPipeline(const BlobRequest& request, const commands::Temporary
     }
     formatter.out = commands::StreamSpec::pipe();
     formatter.err = error_stream(error_capture);
-    formatter.missing_message = discovery::missing_formatter_message(request.binary);
-    m_formatter.emplace(formatter_words(request), std::move(formatter));
+    formatter.missing_message = discovery::missing_formatter_message(settings.formatter.binary);
+    m_formatter.emplace(discovery::formatting_words(settings.formatter, file.file, file.ranges, from_input),
+                        std::move(formatter));
 
     commands::SpawnOptions hash;
     hash.in = commands::StreamSpec::descriptor(std::move(m_formatter->output()));
     hash.out = commands::StreamSpec::pipe();
     hash.err = error_stream(error_capture);
-    m_hash.emplace(commands::git_command({"hash-object", "-w", "--path=" + request.filename, "--stdin"}),
-                   std::move(hash));
+    m_hash.emplace(commands::git_command({"hash-object", "-w", "--path=" + file.file, "--stdin"}), std::move(hash));
 }
 
 std::string BlobPipeline::finish(const commands::TemporaryFile* error_capture)
@@ -86,11 +71,11 @@ std::string BlobPipeline::finish(const commands::TemporaryFile* error_capture)
     }
     for (auto [status, process] : {std::pair{hash_status, &*m_hash}, std::pair{formatter_status, &*m_formatter}}) {
         if (status != 0) {
-            commands::die("`" + commands::join_words(process->command()) + "` failed");
+            commands::die(commands::command_failed(process->command()));
         }
     }
     if (reader_status != 0) {
-        commands::die("`" + commands::join_words(m_reader->command()) + "` failed");
+        commands::die(commands::command_failed(m_reader->command()));
     }
     return std::string(commands::trim_line_ends(id));
 }

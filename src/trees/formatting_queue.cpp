@@ -5,7 +5,7 @@
 namespace gvf::trees {
 
 FormattingQueue::FormattingQueue(const discovery::ChangedLines& changed_lines, const FileModes& modes,
-                                 const FormatSettings& settings, int jobs, Progress& progress)
+                                 const PipelineSettings& settings, int jobs, Progress& progress)
     : m_changed_lines(changed_lines),
       m_modes(modes),
       m_settings(settings),
@@ -24,9 +24,7 @@ void FormattingQueue::start_next()
         if (m_jobs > 1) {
             job->errors = std::make_unique<commands::TemporaryFile>();
         }
-        BlobRequest request{job->entry->file, job->entry->ranges, m_settings.revision,
-                            m_settings.binary, m_settings.style,  m_settings.env};
-        job->pipeline.emplace(request, job->errors.get());
+        job->pipeline.emplace(*job->entry, m_settings, job->errors.get());
     }
     m_running.push_back(std::move(job));
 }

@@ -7,7 +7,7 @@
 // finished, and only then is the next file touched. With more, the pipelines of the files ahead
 // are already running, and their error output is held back and shown when it is the file's
 // turn, so that messages (and the file a failure names) are the same for every number of jobs.
-// Children still running when the run stops are reaped by their owners on the way out.
+// Pipelines still running when the run stops are reaped as the queue is destroyed.
 
 #include "discovery/changed_lines.hpp"
 #include "trees/file_modes.hpp"
@@ -21,23 +21,13 @@
 
 namespace gvf::trees {
 
-struct FormatSettings {
-    std::optional<std::string> revision;
-    std::string binary;
-    std::optional<std::string> style;
-    const commands::Environment* env = nullptr;
-};
-
 class FormattingQueue {
 public:
     FormattingQueue(const discovery::ChangedLines& changed_lines, const FileModes& modes,
-                    const FormatSettings& settings, int jobs, Progress& progress);
+                    const PipelineSettings& settings, int jobs, Progress& progress);
 
     // The next file's index record, or nothing when every file has had its record.
     std::optional<std::string> next_record();
-
-    // Reaps every pipeline still running, when the run stops early.
-    void abandon() { m_running.clear(); }
 
 private:
     struct Job {
@@ -52,7 +42,7 @@ private:
 
     const discovery::ChangedLines& m_changed_lines;
     const FileModes& m_modes;
-    const FormatSettings& m_settings;
+    const PipelineSettings& m_settings;
     std::size_t m_jobs;
     Progress& m_progress;
     std::vector<discovery::FileRanges>::const_iterator m_next;

@@ -16,6 +16,13 @@ int percent_of(std::size_t done, std::size_t total)
     return total == 0 ? 100 : static_cast<int>(done * 100 / total);
 }
 
+// The counter's text for `done` of `total`, without the line control characters.
+std::string line_text(const std::string& title, std::size_t done, std::size_t total)
+{
+    return title + ": " + std::to_string(percent_of(done, total)) + "% (" + std::to_string(done) + "/" +
+           std::to_string(total) + ")";
+}
+
 }  // namespace
 
 Progress::Progress(std::string title, std::size_t total, int verbosity)
@@ -31,12 +38,6 @@ Progress::~Progress()
     if (!m_finished) {
         commands::end_status_line("");
     }
-}
-
-std::string Progress::line_text(const std::string& title, std::size_t done, std::size_t total)
-{
-    return title + ": " + std::to_string(percent_of(done, total)) + "% (" + std::to_string(done) + "/" +
-           std::to_string(total) + ")";
 }
 
 void Progress::update(std::size_t done)

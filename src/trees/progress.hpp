@@ -20,9 +20,6 @@ public:
     // Ends the line after the last update; a progress that was never shown writes nothing.
     void finish();
 
-    // The counter's text for `done` of `total`, without the line control characters.
-    static std::string line_text(const std::string& title, std::size_t done, std::size_t total);
-
 private:
     std::string m_title;
     std::size_t m_total;

@@ -1,12 +1,12 @@
 #pragma once
-// Keeps two runs in one repository from using the one temporary index path at the same time.
+// Keeps two runs in one repository apart: they would share the one temporary index path, and
+// a run that reads the change while another writes files would see them half written.
 //
-// The lock is an exclusive `flock` on the repository directory itself: it leaves no file
-// behind, takes no name Git uses, and dies with the process however it ends. The first
-// temporary index of a run takes it, and the run keeps it through all its temporary indexes
-// until `release_repository_lock` (before the result is only shown) or its end, so a run that
-// has begun is never refused by a later one. A run that finds it taken stops before touching
-// anything.
+// A `RepositoryLock` is an exclusive `flock` on the repository directory itself: it leaves no
+// file behind, takes no name Git uses, and dies with the process however it ends. A run takes it
+// before it reads the change and holds it until the result is only shown (or the run ends), so a
+// run that has begun is never disturbed by a later one, and the later one stops before it has
+// read or touched anything.
 
 #include "commands/fd.hpp"
 
@@ -14,9 +14,14 @@
 
 namespace gvf::trees {
 
-// Takes the lock of `git_dir` unless this run holds it already.
-void hold_repository_lock(const std::string& git_dir);
+class RepositoryLock {
+public:
+    // Locks `git_dir`; another run holding it ends this one with
+    // "another git-varn-format is running in this repository".
+    explicit RepositoryLock(const std::string& git_dir);
 
-void release_repository_lock();
+private:
+    commands::Fd m_directory;
+};
 
 }  // namespace gvf::trees

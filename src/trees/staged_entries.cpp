@@ -3,18 +3,16 @@
 #include "commands/argument_batches.hpp"
 #include "commands/git.hpp"
 #include "commands/run.hpp"
-#include "commands/split_text.hpp"
+#include "commands/text.hpp"
 
 namespace gvf::trees {
 
-StagedEntries StagedEntries::read(const std::vector<std::string>& filenames, const commands::Environment& user_env)
+StagedEntries StagedEntries::read(const std::vector<std::string>& filenames)
 {
     StagedEntries entries;
     commands::Command base =
         commands::git_command({"--literal-pathspecs", "ls-files", "--stage", "-z", "--"});
-    commands::RunOptions options;
-    options.env = &user_env;
-    for (const std::string& listing : commands::run_in_batches(base, filenames, options, false)) {
+    for (const std::string& listing : commands::run_in_batches(base, filenames, {}, false)) {
         entries.add_listing(listing);
     }
     return entries;

@@ -2,11 +2,9 @@
 // The user's index entries of the candidate files, read once for all of them.
 //
 // `git ls-files --stage -z` lists the entries of every candidate in as few calls as the
-// argument limit allows, with an environment taken before any temporary index was put in force
-// (so that it reads the user's index) and with literal path specs (a name such as "a*.c" names
+// argument limit allows, with the tool's environment (so that it reads the user's index) and
+// with literal path specs (a name such as "a*.c" names
 // that file alone). For an unmerged file the first entry Git lists is kept.
-
-#include "commands/environment.hpp"
 
 #include <string>
 #include <string_view>
@@ -17,7 +15,7 @@ namespace gvf::trees {
 
 class StagedEntries {
 public:
-    static StagedEntries read(const std::vector<std::string>& filenames, const commands::Environment& user_env);
+    static StagedEntries read(const std::vector<std::string>& filenames);
 
     // The entry as an index record ("mode id stage\tpath"); empty when the file has none.
     std::string_view record_of(const std::string& filename) const;

@@ -1,8 +1,8 @@
 #include "trees/temporary_index.hpp"
 
-#include "commands/child_registry.hpp"
 #include "commands/git.hpp"
 #include "commands/run.hpp"
+#include "commands/signals.hpp"
 
 #include <cstdlib>
 #include <unistd.h>
@@ -13,47 +13,49 @@ const std::string_view k_temp_index_basename = "varn-format-index";
 
 namespace {
 
-std::string temporary_index_path(const std::string& git_dir)
+std::string temporary_index_path()
 {
-    return git_dir + "/" + std::string(k_temp_index_basename);
+    return commands::git_dir() + "/" + std::string(k_temp_index_basename);
+}
+
+void remove_index_files(const std::string& path)
+{
+    unlink(path.c_str());
+    unlink((path + ".lock").c_str());
 }
 
 }  // namespace
 
-std::string create_temporary_index(const std::optional<std::string>& tree, const std::string& git_dir)
-{
-    std::string path = temporary_index_path(git_dir);
-    commands::run(commands::git_command({"read-tree", "--index-output=" + path, tree ? *tree : "--empty"}));
-    return path;
-}
-
 TemporaryIndexScope::TemporaryIndexScope(const std::optional<std::string>& tree)
-    : m_git_dir(commands::git_dir()), m_path(temporary_index_path(m_git_dir))
+    : m_path(temporary_index_path()), m_environment(commands::Environment::capture())
 {
-    hold_repository_lock(m_git_dir);
-    commands::set_interrupt_cleanup_path(m_path);
+    m_environment.set("GIT_INDEX_FILE", m_path);
+    const char* given = std::getenv("GIT_CONFIG_PARAMETERS");
+    std::string settings = given != nullptr && *given != '\0' ? std::string(given) + " " : "";
+    m_environment.set("GIT_CONFIG_PARAMETERS", settings + "'core.splitindex=false'");
+    commands::add_interrupt_cleanup(m_path);
+    commands::add_interrupt_cleanup(m_path + ".lock");
     try {
-        create_temporary_index(tree, m_git_dir);
+        remove_index_files(m_path);
+        commands::RunOptions options;
+        options.env = &m_environment;
+        commands::run(commands::git_command({"read-tree", tree ? *tree : "--empty"}), options);
     } catch (...) {
-        unlink(m_path.c_str());
-        commands::set_interrupt_cleanup_path("");
+        forget_index_files();
         throw;
     }
-    if (const char* current = std::getenv("GIT_INDEX_FILE")) {
-        m_saved_index_file = current;
-    }
-    setenv("GIT_INDEX_FILE", m_path.c_str(), 1);
 }
 
 TemporaryIndexScope::~TemporaryIndexScope()
 {
-    if (m_saved_index_file) {
-        setenv("GIT_INDEX_FILE", m_saved_index_file->c_str(), 1);
-    } else {
-        unsetenv("GIT_INDEX_FILE");
-    }
-    unlink(m_path.c_str());
-    commands::set_interrupt_cleanup_path("");
+    forget_index_files();
+}
+
+void TemporaryIndexScope::forget_index_files()
+{
+    remove_index_files(m_path);
+    commands::drop_interrupt_cleanup(m_path);
+    commands::drop_interrupt_cleanup(m_path + ".lock");
 }
 
 }  // namespace gvf::trees

@@ -1,28 +1,41 @@
 #pragma once
 // Writing Git trees through the temporary index.
 //
-// `create_tree` runs `git update-index --add -z MODE` inside a temporary index scope and feeds
-// it the records of `next_record` one at a time, each produced only after the previous one was
-// written, so a producer may start other children while the update process runs. The tree id
-// comes from `git write-tree` in the same scope.
+// `create_tree` enters a temporary index scope, starts `git update-index --add -z MODE` in it and
+// hands the running `TreeWriter` to `feed`, which adds records one at a time while it may start
+// other children of its own. When `feed` returns, the writer closes the update process's input,
+// checks its status and takes the tree id from `git write-tree` in the same scope. Whatever
+// `feed` owns is destroyed (its children reaped) as it returns or unwinds, and the update
+// process is reaped right after: both before the scope deletes the temporary index.
 
-#include "commands/environment.hpp"
+#include "commands/process.hpp"
 #include "trees/staged_entries.hpp"
+#include "trees/temporary_index.hpp"
 
 #include <functional>
-#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace gvf::trees {
 
-// Produces the next record, or nothing when all were produced.
-using RecordSource = std::function<std::optional<std::string>()>;
+class TreeWriter {
+public:
+    TreeWriter(const TemporaryIndexScope& scope, const std::string& mode);
 
-// `abandon`, when given, runs inside the scope if the run stops while records are produced, so
-// that the producer reaps the children it still runs before the temporary index goes.
-std::string create_tree(const RecordSource& next_record, const std::string& mode,
-                        const std::function<void()>& abandon = {});
+    // Writes one record and its NUL; false when the update process has gone (its status, checked
+    // by `finish`, then tells why).
+    bool add(std::string_view record);
+
+    // Ends the input, checks the update process and returns the id of the index's tree.
+    std::string finish();
+
+private:
+    const TemporaryIndexScope& m_scope;
+    commands::Process m_update;
+};
+
+std::string create_tree(const std::string& mode, const std::function<void(TreeWriter&)>& feed);
 
 // A tree of the working-tree content of `filenames` (paths relative to the top level).
 std::string create_tree_from_workdir(const std::vector<std::string>& filenames);

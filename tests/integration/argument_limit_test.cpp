@@ -1,21 +1,25 @@
+#include "support/run_checks.hpp"
 #include "support/temp_repo.hpp"
 
+#include <algorithm>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 namespace gvf::testing {
 namespace {
 
 // Enough files with long names that their names together pass the system's limit on the size
 // of one command line, so every command that takes all the names must be split or fed them on
-// its input.
+// its input. The runs get a small stack, which on Linux makes the limit a quarter of it (and
+// never less than 128 KiB), so that the overflow needs few files.
 class ArgumentLimit : public ::testing::Test {
 protected:
+    static constexpr unsigned long k_stack_limit = 1UL << 20;
+
     void SetUp() override
     {
-        long limit = sysconf(_SC_ARG_MAX);
+        std::size_t limit = std::max<std::size_t>(k_stack_limit / 4, 131072);
         std::size_t name_length = 200;
-        m_count = static_cast<std::size_t>(limit) / name_length + 2000;
+        m_count = limit / name_length + 200;
         for (std::size_t i = 0; i < m_count; ++i) {
             repo.write(name(i), "int a;\nint b;\n");
         }
@@ -31,11 +35,12 @@ protected:
         return "many/" + std::string(200 - number.size() - 2, 'n') + number + ".c";
     }
 
-    ChildResult run(std::vector<std::string> args)
+    ChildResult run(const std::vector<std::string>& args)
     {
         ToolRun run;
-        args.insert(args.begin(), "--jobs=16");
-        run.args = args;
+        run.args = {"--jobs=16"};
+        run.args.insert(run.args.end(), args.begin(), args.end());
+        run.stack_limit = k_stack_limit;
         return repo.run_tool_with(run);
     }
 
@@ -54,6 +59,11 @@ TEST_F(ArgumentLimit, EveryModeWorksOnAChangeTooLargeForOneCommandLine)
     EXPECT_EQ(staged.status, 1) << staged.err;
     EXPECT_NE(staged.out.find(std::to_string(m_count - ignored) + " files changed"), std::string::npos)
         << staged.out.substr(staged.out.size() > 300 ? staged.out.size() - 300 : 0);
+    std::size_t ignore_queries = 0;
+    for (const std::string& line : split_lines(repo.formatter_log())) {
+        ignore_queries += line.rfind("-list-ignored", 0) == 0 ? 1U : 0U;
+    }
+    EXPECT_GE(ignore_queries, 2U) << "the names fitted into one command line: the test shows nothing";
 
     std::string commit = repo.commit_all("reformat needed");
     ChildResult two_commits = run({"--diffstat", "--diff", m_base, commit});
@@ -76,7 +86,7 @@ TEST_F(ArgumentLimit, EveryModeWorksOnAChangeTooLargeForOneCommandLine)
     EXPECT_EQ(repo.read(name(1)), "int a;\nint b;\nint c;\n");
     EXPECT_EQ(repo.read(name(m_count - 1)), "int a;\nint b;\n");
     EXPECT_EQ(repo.read(name(10)), "int a;  \nint b;\n");  // ignored by the formatter
-    EXPECT_FALSE(repo.exists(".git/varn-format-index"));
+    EXPECT_FALSE(repo.exists(k_temporary_index));
 }
 
 }  // namespace

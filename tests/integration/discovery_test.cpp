@@ -1,6 +1,7 @@
 // Change discovery end to end: which files and line ranges reach the formatter, the selection
 // report, and the runs that end before any formatting.
 
+#include "support/run_checks.hpp"
 #include "support/temp_repo.hpp"
 
 #include <algorithm>
@@ -20,16 +21,6 @@ namespace fs = std::filesystem;
 const std::string k_ignoring_header =
     "Ignoring the following files (wrong extension, symlink, or ignored by varn-format):";
 const std::string k_running_header = "Running varn-format on the following files:";
-
-std::vector<std::string> lines_of(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) {
-        lines.push_back(line);
-    }
-    return lines;
-}
 
 TEST(Discovery, SymlinksIgnoredFilesAndWrongExtensionsAreReportedBeforeTheKeptFiles)
 {
@@ -53,7 +44,7 @@ TEST(Discovery, SymlinksIgnoredFilesAndWrongExtensionsAreReportedBeforeTheKeptFi
 
     EXPECT_EQ(result.status, 1) << result.err;
     EXPECT_EQ(result.err, "");
-    std::vector<std::string> lines = lines_of(result.out);
+    std::vector<std::string> lines = split_lines(result.out);
     ASSERT_GE(lines.size(), 9u) << result.out;
     EXPECT_EQ(lines[0], k_ignoring_header);
     std::set<std::string> ignored(lines.begin() + 1, lines.begin() + 5);
@@ -122,7 +113,7 @@ TEST(Discovery, NothingLeftToFormatEndsTheRunWithStatusZero)
         EXPECT_EQ(result.out, c.out);
         EXPECT_EQ(repo.formatter_log(), c.log);
         EXPECT_EQ(repo.index_bytes(), index_before);
-        EXPECT_FALSE(repo.exists(".git/varn-format-index"));
+        EXPECT_FALSE(repo.exists(k_temporary_index));
     }
 }
 
@@ -208,26 +199,53 @@ TEST(Discovery, BaseThatNamesNothingShowsOnlyGitsMessage)
     }
 }
 
+// Names are formatted as themselves, whatever Git's quoting of them in the diff; the list of
+// changed files shows them quoted as Git lists names, so that none carries control characters
+// to the terminal.
 TEST(Discovery, FileNamesThatGitQuotesAreFormatted)
 {
-    const std::vector<std::string> names = {
-        "caf\xc3\xa9.c", "say \"hi\".c", "my file.c", "tab\there.c", "back\\slash.c", "dir \xc3\xa9/na\xc3\xafve.c",
+    struct Case {
+        std::string name;
+        std::string shown;
+        bool quote_path = true;  // core.quotePath
     };
-    for (const std::string& name : names) {
-        SCOPED_TRACE(name);
+    const std::vector<Case> cases = {
+        {"caf\xc3\xa9.c", "\"caf\\303\\251.c\""},
+        {"caf\xc3\xa9.c", "caf\xc3\xa9.c", false},
+        {"say \"hi\".c", "\"say \\\"hi\\\".c\""},
+        {"my file.c", "my file.c"},
+        {"tab\there.c", "\"tab\\there.c\""},
+        {"back\\slash.c", "\"back\\\\slash.c\""},
+        {"dir \xc3\xa9/na\xc3\xafve.c", "\"dir \\303\\251/na\\303\\257ve.c\""},
+        {"new\nline.c", "\"new\\nline.c\""},
+        {"\x1b]0;title\x07.c", "\"\\033]0;title\\a.c\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shown);
         TempRepo repo;
-        repo.write(name, "int a;\n");
+        if (!c.quote_path) {
+            repo.git({"config", "core.quotePath", "false"});
+        }
+        repo.write(c.name, "int a;\n");
         repo.commit_all();
-        repo.write(name, "int a;\n\tint b; \n");
+        repo.write(c.name, "int a;\n\tint b; \n");
         repo.git({"add", "-A"});
 
         ChildResult result = repo.run_tool({});
 
         EXPECT_EQ(result.status, 1) << result.err;
         EXPECT_EQ(result.err, "");
-        EXPECT_EQ(result.out, "changed files:\n    " + name + "\n");
-        EXPECT_EQ(repo.read(name), "int a;\n    int b;\n");
-        EXPECT_EQ(repo.formatter_log(), "-list-ignored " + name + "\n--lines=2:2 " + name + "\n");
+        EXPECT_EQ(result.out, "changed files:\n    " + c.shown + "\n");
+        EXPECT_EQ(repo.read(c.name), "int a;\n    int b;\n");
+        EXPECT_EQ(repo.formatter_log(), "-list-ignored " + c.name + "\n--lines=2:2 " + c.name + "\n");
+
+        // The report of unstaged changes quotes the same way.
+        repo.write(c.name, "int a;\n    int b;\nint unstaged;\n\tint c; \n");
+        repo.git({"add", "-A"});
+        repo.write(c.name, "int a;\n    int b;\nint changed;\n\tint c; \n");
+        ChildResult refused = repo.run_tool({});
+        EXPECT_EQ(refused.status, 2);
+        EXPECT_NE(refused.err.find("\nM\t" + c.shown + "\n"), std::string::npos) << refused.err;
     }
 }
 

@@ -92,6 +92,7 @@ TEST(FrontEnd, HelpListsUsageDescriptionPositionalsAndOptionsInOrder)
         "comma-separated list of file extensions to format, excluding the\n",
         "period and case-insensitive\n",
         "allow changes to unstaged files",
+        "merge the formatting into files with unstaged changes",
         "select hunks interactively",
         "print less information",
         "format lines in the stage instead of the working dir",
@@ -109,7 +110,7 @@ TEST(FrontEnd, HelpListsUsageDescriptionPositionalsAndOptionsInOrder)
         ASSERT_NE(found, std::string::npos) << result.out;
         position = found + text.size();
     }
-    for (const char* words : {"-f, --force", "-p, --patch", "-q, --quiet", "-v, --verbose", "--cached",
+    for (const char* words : {"-f, --force", "-m, --merge", "-p, --patch", "-q, --quiet", "-v, --verbose", "--cached",
                               "--diff_from_common_commit", "--staged", "--version", "-j N, --jobs N"}) {
         EXPECT_NE(result.out.find(words), std::string::npos) << words;
     }
@@ -193,10 +194,10 @@ TEST(FrontEnd, ConfigurationDefaultsReachTheFormatter)
     const std::string plain = "-list-ignored a.c foo.c\n--lines=3:3 a.c\n--lines=3:3 foo.c\n";
     const std::vector<Case> cases = {
         {"no configuration", "", "", {}, 1, plain},
-        {"style from the repository", "", "[varnFormat]\n\tstyle = llvm\n", {}, 1,
-         "-list-ignored a.c foo.c\n--style=llvm --lines=3:3 a.c\n--style=llvm --lines=3:3 foo.c\n"},
-        {"style option wins over the configuration", "", "[varnFormat]\n\tstyle = llvm\n", {"--style=google"}, 1,
-         "-list-ignored a.c foo.c\n--style=google --lines=3:3 a.c\n--style=google --lines=3:3 foo.c\n"},
+        {"style from the repository", "", "[varnFormat]\n\tstyle = house\n", {}, 1,
+         "-list-ignored a.c foo.c\n--style=house --lines=3:3 a.c\n--style=house --lines=3:3 foo.c\n"},
+        {"style option wins over the configuration", "", "[varnFormat]\n\tstyle = house\n", {"--style=file"}, 1,
+         "-list-ignored a.c foo.c\n--style=file --lines=3:3 a.c\n--style=file --lines=3:3 foo.c\n"},
         {"bare key gives true", "", "[varnFormat]\n\tstyle\n", {}, 1,
          "-list-ignored a.c foo.c\n--style=true --lines=3:3 a.c\n--style=true --lines=3:3 foo.c\n"},
         {"section and key in any case", "", "[VarnFormat]\n\tStyle = mixed\n", {}, 1,

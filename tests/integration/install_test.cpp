@@ -20,8 +20,7 @@ namespace fs = std::filesystem;
 
 std::string file_bytes(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return read_file(path);
 }
 
 // Git and man as a user runs them after installing to `prefix`: the installed tool first on

@@ -11,7 +11,6 @@
 #include <gtest/gtest.h>
 #include <optional>
 #include <string>
-#include <sys/stat.h>
 #include <thread>
 #include <vector>
 
@@ -51,24 +50,24 @@ TEST(Interrupts, SignalEndsTheRunAndItsChildrenAndRemovesTheTemporaryIndex)
             repo.commit_all();
         }
         UserIndexCheck index(repo);
-        ToolRun slow;
-        slow.env = {{"VARN_FORMAT_DELAY_MS", "60000"}};
+        // Every formatting call announces itself and then waits for a release that never comes.
+        Handshake formatter(repo, "formatter");
+        ToolRun held;
+        formatter.hold_formatter(held);
         ChildRequest request;
         // The tool itself, not through `git`, so that the signal reaches it alone.
-        request.words = {"git-varn-format", "--style=slow"};
+        request.words = {"git-varn-format"};
         request.words.insert(request.words.end(), row.args.begin(), row.args.end());
         request.directory = repo.path();
-        request.environment = repo.environment(slow);
-        BackgroundChild tool = start_child(request, repo.root() + "/tool.out", repo.root() + "/tool.err");
-        ASSERT_GT(tool.pid, 0);
+        request.environment = repo.environment(held);
+        BackgroundChild tool(request, repo.root() + "/tool.out", repo.root() + "/tool.err");
         // Signal once the formatter runs and the update process holds its lock: a Git child
         // stopped while it is still creating that lock is the case of the next test.
-        bool formatting = wait_until(
-            [&] { return !formatting_calls(repo).empty() && repo.exists(k_temporary_index + ".lock"); });
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        bool formatting =
+            formatter.arrived() && wait_until([&] { return repo.exists(k_temporary_index + ".lock"); });
 
-        ASSERT_EQ(kill(tool.pid, row.signal_number), 0);
-        std::optional<int> status = wait_child_for(tool, std::chrono::seconds(20), repo.path());
+        ASSERT_EQ(kill(tool.pid(), row.signal_number), 0);
+        std::optional<int> status = tool.wait_for(std::chrono::seconds(20), repo.path());
 
         ASSERT_TRUE(formatting) << "the run never reached the formatter: " << repo.read("../tool.err");
         ASSERT_TRUE(status.has_value()) << "the run did not end after the signal";
@@ -99,36 +98,19 @@ TEST(Interrupts, LockOfAGitChildStoppedBeforeItCouldCleanUpIsRemoved)
     // A `git` ahead of the real one: the tree writer of the formatted tree takes its lock and is
     // then stopped with no handler of its own, as a real `git update-index` is when the signal
     // comes between its creating the lock and its installing its handlers.
-    std::string real_git = repo.git({"--exec-path"}).out;
-    real_git = real_git.substr(0, real_git.find('\n')) + "/git";
-    repo.write("../fake-bin/git", "#!/bin/sh\n"
-                                  "for word in \"$@\"; do\n"
-                                  "    if [ \"$word\" = --index-info ]; then\n"
-                                  "        : > \"$GIT_INDEX_FILE.lock\"\n"
-                                  "        exec sleep 60\n"
-                                  "    fi\n"
-                                  "done\n"
-                                  "exec " + real_git + " \"$@\"\n");
-    ASSERT_EQ(chmod((repo.root() + "/fake-bin/git").c_str(), 0755), 0);
     ToolRun run;
-    std::vector<std::string> environment = repo.environment(run);
-    for (const std::string& entry : environment) {
-        if (entry.rfind("PATH=", 0) == 0) {
-            run.env["PATH"] = repo.root() + "/fake-bin:" + entry.substr(5);
-        }
-    }
-    run.env["VARN_FORMAT_DELAY_MS"] = "60000";
+    put_fake_git_on_path(repo, run, "--index-info", ": > \"$GIT_INDEX_FILE.lock\"; exec sleep 60");
+    Handshake formatter(repo, "formatter");
+    formatter.hold_formatter(run);
     ChildRequest request;
-    request.words = {"git-varn-format", "--style=slow"};
+    request.words = {"git-varn-format"};
     request.directory = repo.path();
     request.environment = repo.environment(run);
-    BackgroundChild tool = start_child(request, repo.root() + "/tool.out", repo.root() + "/tool.err");
-    ASSERT_GT(tool.pid, 0);
-    bool locked = wait_until(
-        [&] { return !formatting_calls(repo).empty() && repo.exists(k_temporary_index + ".lock"); });
+    BackgroundChild tool(request, repo.root() + "/tool.out", repo.root() + "/tool.err");
+    bool locked = formatter.arrived() && wait_until([&] { return repo.exists(k_temporary_index + ".lock"); });
 
-    ASSERT_EQ(kill(tool.pid, SIGTERM), 0);
-    std::optional<int> status = wait_child_for(tool, std::chrono::seconds(20), repo.path());
+    ASSERT_EQ(kill(tool.pid(), SIGTERM), 0);
+    std::optional<int> status = tool.wait_for(std::chrono::seconds(20), repo.path());
 
     ASSERT_TRUE(locked) << repo.read("../tool.err");
     ASSERT_TRUE(status.has_value()) << "the run did not end after the signal";

@@ -1,3 +1,4 @@
+#include "support/run_checks.hpp"
 #include "support/temp_repo.hpp"
 
 #include <gtest/gtest.h>
@@ -65,7 +66,7 @@ TEST_F(Jobs, TheFirstFailingFileInDiffOrderIsReported)
         // The diff lists even/ before odd/, so even/12.c comes first.
         EXPECT_EQ(result.err, "varn-format: cannot format even/12.c\n"
                               "error: `varn-format --lines=2:2 even/12.c` failed\n");
-        EXPECT_FALSE(repo.exists(".git/varn-format-index"));
+        EXPECT_FALSE(repo.exists(k_temporary_index));
     }
 }
 

@@ -9,8 +9,6 @@
 #include "trees/temporary_index.hpp"
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
 #include <gtest/gtest.h>
 #include <map>
 #include <optional>
@@ -233,8 +231,7 @@ TEST_F(ManualPage, RendersWithoutWarnings)
 // The footer names the version that --version prints (read from the source: no groff needed).
 TEST(ManualPageSource, FooterNamesTheProjectVersion)
 {
-    std::ifstream in(page_source());
-    std::string source((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string source = gvf::testing::read_file(page_source());
     std::smatch match;
     ASSERT_TRUE(std::regex_search(source, match, std::regex(R"re(\n\.TH GIT-VARN-FORMAT 1 \S+ "([^"]*)")re")));
     EXPECT_EQ(match[1].str(), "git-varn-format " + gvf::testing::project_version());

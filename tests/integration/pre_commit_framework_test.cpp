@@ -10,9 +10,7 @@
 #include "support/temp_repo.hpp"
 
 #include <filesystem>
-#include <fstream>
 #include <gtest/gtest.h>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -25,8 +23,7 @@ namespace fs = std::filesystem;
 // The declaration of the hook for `repo: local` that the README gives, from its YAML block.
 std::string readme_local_hook()
 {
-    std::ifstream in(TempRepo::source_dir() + "/README.md");
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string text = read_file(TempRepo::source_dir() + "/README.md");
     const std::string opening = "```yaml\n";
     for (std::size_t start = text.find(opening); start != std::string::npos; start = text.find(opening, start + 1)) {
         std::size_t end = text.find("```", start + opening.size());

@@ -10,23 +10,22 @@ namespace {
 // Forty files at 40 ms each: the formatting takes well over the second after which progress shows.
 class Progress : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        for (int i = 0; i < 40; ++i) {
-            repo.write(file_name(i), "int a;\n");
-        }
-        repo.commit_all();
-        for (int i = 0; i < 40; ++i) {
-            repo.write(file_name(i), "int a;  \n");
-        }
-    }
-
-    static std::string file_name(int i)
+    static std::string name(int i)
     {
         std::string name = "f";
         name += std::to_string(i);
-        name += ".c";
-        return name;
+        return name + ".c";
+    }
+
+    void SetUp() override
+    {
+        for (int i = 0; i < 40; ++i) {
+            repo.write(name(i), "int a;\n");
+        }
+        repo.commit_all();
+        for (int i = 0; i < 40; ++i) {
+            repo.write(name(i), "int a;  \n");
+        }
     }
 
     ToolRun slow_run(std::vector<std::string> args)

@@ -99,45 +99,48 @@ TEST(Robustness, WithoutTrustedFileModesAnExecutableBitIsNoChange)
     EXPECT_EQ(repo.read("b.c"), "int b;\n");
 }
 
+// A second run started while the first is under way is refused before it reads anything, at
+// every point of the first run; neither run reports a wrong answer. The first is held by a `git`
+// ahead of the real one until the second has ended.
 TEST(Robustness, ARunThatHasBegunIsNotRefusedByALaterOne)
 {
-    TempRepo repo;
-    repo.write("a.c", "int a;\n");
-    repo.commit_all();
-    repo.write("a.c", "int a;   \n");
-    repo.git({"add", "a.c"});
+    struct Case {
+        std::string name;
+        std::string held_git_word;
+    };
+    const std::vector<Case> cases = {
+        {"between its temporary indexes, in the unstaged-changes check", "diff-files"},
+        {"while it writes the formatted files", "--filters"},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        TempRepo repo;
+        repo.write("a.c", "int a;\n");
+        repo.commit_all();
+        repo.write("a.c", "int a;   \n");
+        repo.git({"add", "a.c"});
+        UserIndexCheck index(repo);
+        Handshake first_git(repo, "first-git");
+        ToolRun first_run;
+        put_fake_git_on_path(repo, first_run, row.held_git_word, first_git.hold_action());
+        ChildRequest request;
+        request.words = {"git-varn-format"};
+        request.directory = repo.path();
+        request.environment = repo.environment(first_run);
+        BackgroundChild first(request, repo.root() + "/first.out", repo.root() + "/first.err");
+        ASSERT_TRUE(first_git.arrived()) << repo.read("../first.err");
 
-    // A `git` ahead of the real one holds the first run between its temporary indexes, in the
-    // unstaged-changes check, long enough for a second run to try.
-    std::string exec_path = repo.git({"--exec-path"}).out;
-    std::string real_git = exec_path.substr(0, exec_path.find('\n')) + "/git";
-    std::string marker = repo.root() + "/in-diff-files";
-    repo.write("../slow-bin/git", "#!/bin/sh\n"
-                                  "for word in \"$@\"; do\n"
-                                  "    if [ \"$word\" = diff-files ]; then : > '" + marker + "'; sleep 2; fi\n"
-                                  "done\n"
-                                  "exec '" + real_git + "' \"$@\"\n");
-    ASSERT_EQ(chmod((repo.root() + "/slow-bin/git").c_str(), 0755), 0);
-    ToolRun first_run;
-    for (const std::string& entry : repo.environment(first_run)) {
-        if (entry.rfind("PATH=", 0) == 0) {
-            first_run.env["PATH"] = repo.root() + "/slow-bin:" + entry.substr(5);
-        }
+        ChildResult second = repo.run_tool({"--diff"});
+        first_git.release();
+
+        EXPECT_EQ(second.status, 2) << second.out;
+        EXPECT_EQ(second.out, "");
+        EXPECT_EQ(second.err, "error: another git-varn-format is running in this repository\n");
+        EXPECT_EQ(first.wait(), 1) << repo.read("../first.err");
+        EXPECT_EQ(repo.read("../first.out"), "changed files:\n    a.c\n");
+        EXPECT_EQ(repo.read("a.c"), "int a;\n");
+        index.expect_untouched();
     }
-    ChildRequest request;
-    request.words = {"git-varn-format"};
-    request.directory = repo.path();
-    request.environment = repo.environment(first_run);
-    BackgroundChild first = start_child(request, repo.root() + "/first.out", repo.root() + "/first.err");
-    ASSERT_TRUE(wait_until([&] { return std::filesystem::exists(marker); }));
-
-    ChildResult second = repo.run_tool({"--diff"});
-
-    EXPECT_EQ(second.status, 2);
-    EXPECT_EQ(second.err, "error: another git-varn-format is running in this repository\n");
-    EXPECT_EQ(wait_child(first), 1);
-    EXPECT_EQ(repo.read("a.c"), "int a;\n");
-    expect_no_temporary_index(repo);
 }
 
 }  // namespace

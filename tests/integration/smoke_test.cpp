@@ -1,3 +1,4 @@
+#include "support/run_checks.hpp"
 #include "support/temp_repo.hpp"
 
 #include <gtest/gtest.h>
@@ -20,7 +21,7 @@ TEST(Smoke, FormatsAStagedEditInTheWorkingTree)
     EXPECT_EQ(result.out, "changed files:\n    a.c\n");
     EXPECT_EQ(repo.read("a.c"), "int a;\n    int b;\nint c;\n");
     EXPECT_EQ(repo.index_bytes(), index_before);
-    EXPECT_FALSE(repo.exists(".git/varn-format-index"));
+    EXPECT_FALSE(repo.exists(k_temporary_index));
 }
 
 }  // namespace

@@ -182,7 +182,8 @@ TEST(FormattedTrees, UsersOwnIndexFileIsReadAndLeftAsItWas)
     ChildResult refused = repo.run_tool_with(run);
     EXPECT_EQ(refused.status, 2);
     EXPECT_EQ(refused.err, "The following files would be modified but have unstaged changes:\nM\ta.c\n"
-                           "Please commit, stage, or stash them first.\n");
+                           "Please commit, stage, or stash them first.\n"
+                           "hint: or run again with --merge to merge the formatting into their unstaged changes\n");
     EXPECT_EQ(repo.read("a.c"), full_edit);
     default_index.expect_untouched();
     own_index.expect_untouched();
@@ -444,21 +445,20 @@ TEST(FormattedTrees, SecondRunIsRefusedWhileTheFirstFormats)
     }
     repo.git({"add", "-A"});
     UserIndexCheck index(repo);
-    ToolRun slow;
-    slow.args = {"--style=slow"};
-    slow.env = {{"VARN_FORMAT_DELAY_MS", "1500"}};
+    Handshake formatter(repo, "formatter");
+    ToolRun held;
+    formatter.hold_formatter(held);
     ChildRequest request;
-    request.words = {"git", "varn-format", "--style=slow"};
+    request.words = {"git", "varn-format", "--style=house"};
     request.directory = repo.path();
-    request.environment = repo.environment(slow);
-    BackgroundChild first = start_child(request, repo.root() + "/first.out", repo.root() + "/first.err");
-    ASSERT_GT(first.pid, 0);
-    bool formatting = wait_until([&] { return !formatting_calls(repo).empty(); });
+    request.environment = repo.environment(held);
+    BackgroundChild first(request, repo.root() + "/first.out", repo.root() + "/first.err");
+    ASSERT_TRUE(formatter.arrived()) << "the first run never reached the formatter: " << repo.read("../first.err");
 
     ChildResult second = repo.run_tool({"--diff"});
+    formatter.release();
 
-    std::optional<int> first_status = wait_child_for(first, std::chrono::seconds(60), repo.path());
-    ASSERT_TRUE(formatting) << "the first run never reached the formatter";
+    std::optional<int> first_status = first.wait_for(std::chrono::seconds(60), repo.path());
     ASSERT_TRUE(first_status.has_value()) << "the first run did not end";
     EXPECT_EQ(second.status, 2);
     EXPECT_EQ(second.out, "");
@@ -466,8 +466,8 @@ TEST(FormattedTrees, SecondRunIsRefusedWhileTheFirstFormats)
     EXPECT_EQ(*first_status, 1) << repo.read("../first.err");
     EXPECT_EQ(repo.read("../first.out"), "changed files:\n    a.c\n    b.c\n    c.c\n");
     EXPECT_EQ(repo.read("../first.err"), "");
-    EXPECT_EQ(formatting_calls(repo), (Lines{"--style=slow --lines=2:2 a.c", "--style=slow --lines=2:2 b.c",
-                                             "--style=slow --lines=2:2 c.c"}));
+    EXPECT_EQ(formatting_calls(repo), (Lines{"--style=house --lines=2:2 a.c", "--style=house --lines=2:2 b.c",
+                                             "--style=house --lines=2:2 c.c"}));
     for (const std::string& name : names) {
         EXPECT_EQ(repo.read(name), k_clean) << name;
     }

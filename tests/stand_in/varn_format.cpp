@@ -12,6 +12,10 @@
 // on standard error, success), "slow" (sleeps VARN_FORMAT_DELAY_MS, default 30, first). Content
 // holding "FORMAT-FAIL" makes the call fail with a message naming the file. When VARN_FORMAT_LOG
 // names a file, every call appends its words to it, separated by single spaces, one call a line.
+//
+// A test can hold a formatting call at its start: with VARN_FORMAT_STARTED it appends the file's
+// name and a newline to that file, and with VARN_FORMAT_WAIT_FOR it then waits until that path
+// exists before it reads anything.
 
 #include <cerrno>
 #include <chrono>
@@ -21,10 +25,10 @@
 #include <fnmatch.h>
 #include <fstream>
 #include <iostream>
-#include <iterator>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -48,6 +52,34 @@ void log_call(int argc, char** argv)
     if (std::FILE* log = std::fopen(log_path, "a")) {
         std::fwrite(line.data(), 1, line.size(), log);
         std::fclose(log);
+    }
+}
+
+std::string read_all(std::FILE* stream)
+{
+    std::string bytes;
+    char buffer[65536];
+    while (std::size_t got = std::fread(buffer, 1, sizeof buffer, stream)) {
+        bytes.append(buffer, got);
+    }
+    return bytes;
+}
+
+void announce_and_wait(const std::string& name)
+{
+    const char* started = std::getenv("VARN_FORMAT_STARTED");
+    if (started != nullptr && *started != '\0') {
+        if (std::FILE* announcement = std::fopen(started, "a")) {
+            std::string line = name + "\n";
+            std::fwrite(line.data(), 1, line.size(), announcement);
+            std::fclose(announcement);
+        }
+    }
+    const char* release = std::getenv("VARN_FORMAT_WAIT_FOR");
+    if (release != nullptr && *release != '\0') {
+        while (access(release, F_OK) != 0) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
     }
 }
 
@@ -83,6 +115,7 @@ std::string format_line(const std::string& line)
             --body_end;
         }
     }
+    std::string ending = line.substr(body_end);
     std::string body = line.substr(0, body_end);
     while (!body.empty() && (body.back() == ' ' || body.back() == '\t')) {
         body.pop_back();
@@ -137,6 +170,7 @@ int main(int argc, char** argv)
     if (style == "warn") {
         std::cerr << "varn-format: warning: style \"warn\" is deprecated\n";
     }
+    announce_and_wait(assumed_name.empty() ? file_name : assumed_name);
     if (style == "slow") {
         const char* delay = std::getenv("VARN_FORMAT_DELAY_MS");
         std::this_thread::sleep_for(std::chrono::milliseconds(delay != nullptr ? std::atol(delay) : 30));
@@ -145,14 +179,15 @@ int main(int argc, char** argv)
     std::string content;
     std::string shown_name = assumed_name;
     if (!assumed_name.empty() || file_name.empty()) {
-        content.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
+        content = read_all(stdin);
     } else {
-        std::ifstream input(file_name, std::ios::binary);
-        if (!input) {
+        std::FILE* input = std::fopen(file_name.c_str(), "rb");
+        if (input == nullptr) {
             std::cerr << "varn-format: cannot read " << file_name << ": " << std::strerror(errno) << '\n';
             return 1;
         }
-        content.assign(std::istreambuf_iterator<char>(input), std::istreambuf_iterator<char>());
+        content = read_all(input);
+        std::fclose(input);
         shown_name = file_name;
     }
     if (content.find("FORMAT-FAIL") != std::string::npos) {

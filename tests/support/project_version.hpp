@@ -4,8 +4,6 @@
 
 #include "support/temp_repo.hpp"
 
-#include <fstream>
-#include <iterator>
 #include <regex>
 #include <string>
 
@@ -14,8 +12,7 @@ namespace gvf::testing {
 // "1.2.3" from "project(git-varn-format VERSION 1.2.3 ...)", or "" when there is none.
 inline std::string project_version()
 {
-    std::ifstream in(TempRepo::source_dir() + "/CMakeLists.txt");
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string text = read_file(TempRepo::source_dir() + "/CMakeLists.txt");
     std::smatch match;
     static const std::regex declaration(R"(project\(git-varn-format\s+VERSION\s+([0-9][0-9.]*))");
     return std::regex_search(text, match, declaration) ? match[1].str() : "";

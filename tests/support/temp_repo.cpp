@@ -1,10 +1,10 @@
 #include "support/temp_repo.hpp"
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
-#include <iterator>
 #include <stdexcept>
 
 namespace gvf::testing {
@@ -20,6 +20,19 @@ std::string setting(const char* name, const char* built_in)
 }
 
 }  // namespace
+
+std::string read_file(const std::string& path)
+{
+    std::string bytes;
+    if (std::FILE* file = std::fopen(path.c_str(), "rb")) {
+        char buffer[65536];
+        while (std::size_t got = std::fread(buffer, 1, sizeof buffer, file)) {
+            bytes.append(buffer, got);
+        }
+        std::fclose(file);
+    }
+    return bytes;
+}
 
 std::string TempRepo::tool_dir()
 {
@@ -82,8 +95,7 @@ void TempRepo::write(const std::string& relative, const std::string& content)
 
 std::string TempRepo::read(const std::string& relative) const
 {
-    std::ifstream in(path(relative), std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return read_file(path(relative));
 }
 
 bool TempRepo::exists(const std::string& relative) const
@@ -172,6 +184,9 @@ ChildResult TempRepo::run_tool_with(const ToolRun& run)
     request.directory = path(run.subdirectory);
     request.environment = environment(run);
     request.input = run.input;
+    request.stack_limit = run.stack_limit;
+    request.file_size_limit = run.file_size_limit;
+    request.ignored_signals = run.ignored_signals;
     return run_child(request);
 }
 
@@ -184,8 +199,7 @@ ChildResult TempRepo::run_tool(const std::vector<std::string>& args)
 
 std::string TempRepo::formatter_log() const
 {
-    std::ifstream in(m_root + "/formatter.log", std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return read_file(m_root + "/formatter.log");
 }
 
 void TempRepo::clear_formatter_log()

@@ -18,6 +18,9 @@
 
 namespace gvf::testing {
 
+// The bytes of the file at `path`; empty when it cannot be read.
+std::string read_file(const std::string& path);
+
 struct ToolRun {
     std::vector<std::string> args;
     std::string subdirectory;                  // relative to the top level; empty: the top level
@@ -25,6 +28,9 @@ struct ToolRun {
     std::vector<std::string> unset_env;        // removed from it
     std::string input;
     bool with_formatter = true;                // the stand-in formatter's directory on PATH
+    std::optional<unsigned long> stack_limit;  // the run's stack limit (its room for a command line)
+    std::optional<unsigned long> file_size_limit;  // the largest file the run may write
+    std::vector<int> ignored_signals;          // signals the run starts with ignored
 };
 
 class TempRepo {

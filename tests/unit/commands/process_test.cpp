@@ -36,12 +36,5 @@ TEST(DecodeWaitStatus, ExitCodeOrMinusTheSignal)
               -SIGTERM);
 }
 
-TEST(JoinWords, SingleSpacesWithoutQuoting)
-{
-    EXPECT_EQ(join_words({"git", "diff-index", "-p", "my file.c"}), "git diff-index -p my file.c");
-    EXPECT_EQ(join_words({"fmt"}), "fmt");
-    EXPECT_EQ(join_words({}), "");
-}
-
 }  // namespace
 }  // namespace gvf::commands

@@ -34,7 +34,7 @@ Outcome run_capturing(const Command& command, const RunOptions& options = {})
 RunOptions quiet_run()
 {
     RunOptions options;
-    options.verbose = false;
+    options.name_command = false;
     return options;
 }
 
@@ -82,7 +82,7 @@ TEST(Run, FailureReports)
     struct Case {
         const char* name;
         std::string script;
-        bool verbose;
+        bool name_command;
         std::string expected_err;
     };
     const std::vector<Case> cases = {
@@ -97,7 +97,7 @@ TEST(Run, FailureReports)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         RunOptions options;
-        options.verbose = c.verbose;
+        options.name_command = c.name_command;
         Outcome outcome = run_capturing(shell(c.script), options);
         EXPECT_EQ(outcome.status, 2);
         EXPECT_EQ(outcome.err, c.expected_err);
@@ -145,21 +145,13 @@ TEST(Run, MegabytesOnEveryStreamAtOnceDoNotDeadlock)
     // The child fills both output pipes at the same time while its input is still being written.
     const std::string input(1 << 20, 'i');
     RunOptions options;
-    options.verbose = false;
+    options.name_command = false;
     options.input = input;
     Outcome outcome = run_capturing(
         shell("head -c 1048576 /dev/zero | tr '\\0' e >&2 & cat; wait; echo"), options);
     EXPECT_EQ(outcome.status, -1);
     EXPECT_EQ(outcome.out, input);
     EXPECT_EQ(outcome.err, std::string(1 << 20, 'e') + "\n");
-}
-
-TEST(Run, TrimHelpers)
-{
-    EXPECT_EQ(trim_line_ends("a \r\n\n\r"), "a ");
-    EXPECT_EQ(trim_line_ends("\n"), "");
-    EXPECT_EQ(trim_trailing_whitespace("a b \t\r\n\f\v "), "a b");
-    EXPECT_EQ(trim_trailing_whitespace(" \n"), "");
 }
 
 }  // namespace

@@ -92,9 +92,9 @@ TEST(DefaultOptions, OptionWordOverridesConfiguration)
 {
     std::ostringstream out;
     std::ostringstream err;
-    Options options = parse_options({"--style=google", "--binary", "fmt"},
+    Options options = parse_options({"--style=house", "--binary", "fmt"},
                                     {{"varnformat.style", "file"}, {"varnformat.binary", "/opt/fmt"}}, out, err);
-    EXPECT_EQ(options.style, "google");
+    EXPECT_EQ(options.style, "house");
     EXPECT_EQ(options.binary, "fmt");
 }
 

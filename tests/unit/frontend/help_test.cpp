@@ -58,6 +58,7 @@ options:
   --extensions EXTENSIONS     comma-separated list of file extensions to format, excluding the
                               period and case-insensitive
   -f, --force                 allow changes to unstaged files
+  -m, --merge                 merge the formatting into files with unstaged changes
   -p, --patch                 select hunks interactively
   -q, --quiet                 print less information
   --staged, --cached          format lines in the stage instead of the working dir

@@ -71,7 +71,7 @@ TEST(ParseOptions, TableOfWordLists)
         {{"--co", "main"}, [](Options& o) { o.commit = "main"; }},
         {{"--commit=a=b"}, [](Options& o) { o.commit = "a=b"; }},
         {{"--style=file"}, [](Options& o) { o.style = "file"; }},
-        {{"--style", "google"}, [](Options& o) { o.style = "google"; }},
+        {{"--style", "house"}, [](Options& o) { o.style = "house"; }},
         {{"--style="}, [](Options& o) { o.style = ""; }},
         {{"--sty=a", "--style", "b"}, [](Options& o) { o.style = "b"; }},
         {{"--staged"}, [](Options& o) { o.staged = true; }},

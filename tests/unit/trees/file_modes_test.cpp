@@ -46,7 +46,7 @@ std::optional<std::string> mode_of(const FileModes& modes, const std::string& na
 TEST(FileModes, TreeListingByExactName)
 {
     // No candidate names: nothing is asked of Git, the listing comes from the test.
-    FileModes modes = FileModes::read({}, "HEAD"s, nullptr);
+    FileModes modes = FileModes::of_tree("HEAD", {});
     modes.add_tree_listing("100644 blob 1111\tsrc/a.c\0"
                            "100755 blob 2222\tbin/run me.sh\0"
                            "100644 blob 3333\ttab\there.c\0"
@@ -65,7 +65,7 @@ TEST(FileModes, IndexEntriesOfTheUser)
     staged.add_listing("100755 1111 1\tboth.c\0"
                       "100644 2222 2\tboth.c\0"
                       "100644 3333 0\tplain.c\0"s);
-    FileModes modes = FileModes::read({}, ""s, &staged);
+    FileModes modes = FileModes::of_index(staged);
     EXPECT_EQ(mode_of(modes, "both.c"), "0100755");
     EXPECT_EQ(mode_of(modes, "plain.c"), "0100644");
     EXPECT_EQ(mode_of(modes, "unknown.c"), std::nullopt);
@@ -84,7 +84,7 @@ TEST(FileModes, WorkingTreeModeFollowsSymbolicLinks)
     ASSERT_EQ(chmod((dir + "/group.c").c_str(), 0664), 0);
     ASSERT_EQ(symlink("tool.sh", (dir + "/link.sh").c_str()), 0);
 
-    FileModes modes = FileModes::read({}, std::nullopt, nullptr);
+    FileModes modes = FileModes::of_working_tree();
     EXPECT_EQ(mode_of(modes, dir + "/plain.c"), "0100644");
     EXPECT_EQ(mode_of(modes, dir + "/tool.sh"), "0100755");
     EXPECT_EQ(mode_of(modes, dir + "/group.c"), "0100664");

@@ -1,0 +1,45 @@
+#pragma once
+// The outside formatter and the two ways the tool calls it.
+//
+// `Formatter` is the program (`binary`: a path, or a bare name looked up on PATH whenever it is
+// started) and the style handed to it. The tool asks it two things, always from the top level of
+// the working tree:
+//   - the ignore list: `BINARY -list-ignored NAME...` prints the given names that its own ignore
+//     rules exclude, one a line, each exactly as given;
+//   - the formatting of one file: `BINARY [--style=S] --lines=A:B... NAME` reads the file,
+//     `... --assume-filename=NAME` reads the content from standard input; either writes the whole
+//     content to standard output, formatted within the ranges and otherwise unchanged.
+// A formatter that cannot be found stops the run with `cannot find executable "BINARY"`.
+
+#include "commands/process.hpp"
+#include "discovery/changed_lines.hpp"
+
+#include <optional>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+namespace gvf::discovery {
+
+struct Formatter {
+    std::string binary;
+    std::optional<std::string> style;
+};
+
+// `binary` usable after the run moves to the top level: a path with a directory part becomes
+// absolute against `current_directory` and lexically normal (no ".", "..", or repeated "/";
+// symbolic links are not resolved). A bare name stays as it is, to be looked up on PATH.
+std::string absolute_binary_path(const std::string& binary, const std::string& current_directory);
+
+std::string missing_formatter_message(const std::string& binary);
+
+// The names of `names` that the formatter's ignore rules exclude (asked even for no names).
+std::unordered_set<std::string> list_ignored_files(const std::string& binary, const std::vector<std::string>& names);
+
+// The words that format `filename` within `ranges`: the style when it is set and not empty, one
+// "--lines=FIRST:LAST" per range in order (never merged), then the name, or with `from_input`
+// "--assume-filename=NAME" for content on standard input.
+commands::Command formatting_words(const Formatter& formatter, const std::string& filename,
+                                   const std::vector<Range>& ranges, bool from_input);
+
+}  // namespace gvf::discovery

@@ -1,0 +1,80 @@
+#include "outcome/unstaged_changes.hpp"
+
+#include "commands/argument_batches.hpp"
+#include "commands/git.hpp"
+#include "commands/output.hpp"
+#include "commands/run.hpp"
+#include "commands/text.hpp"
+#include "outcome/working_files.hpp"
+
+namespace gvf::outcome {
+
+namespace {
+
+struct Reported {
+    UnstagedChange change;
+    std::string index_blob;
+};
+
+// The records of `git diff-files -z`: ":OLDMODE NEWMODE INDEXID WORKID STATUS" NUL "NAME" NUL.
+std::vector<Reported> parse_diff_files(std::string_view listing)
+{
+    std::vector<std::string_view> pieces = commands::split_text(listing, '\0');
+    std::vector<Reported> reported;
+    for (std::size_t i = 0; i + 1 < pieces.size(); i += 2) {
+        std::vector<std::string_view> fields = commands::split_text(pieces[i], ' ');
+        if (fields.size() < 5) {
+            continue;
+        }
+        std::string status(fields[4].substr(0, 1));
+        reported.push_back(Reported{UnstagedChange{status, std::string(pieces[i + 1])}, std::string(fields[2])});
+    }
+    return reported;
+}
+
+}  // namespace
+
+std::vector<UnstagedChange> find_unstaged_changes(const std::vector<std::string>& names)
+{
+    std::vector<Reported> reported;
+    commands::Command base = commands::git_command({"--literal-pathspecs", "diff-files", "-z", "--"});
+    for (const std::string& listing : commands::run_in_batches(base, names, {}, false)) {
+        std::vector<Reported> part = parse_diff_files(listing);
+        reported.insert(reported.end(), part.begin(), part.end());
+    }
+    std::vector<std::string> modified;
+    for (const Reported& entry : reported) {
+        if (entry.change.status == "M") {
+            modified.push_back(entry.change.name);
+        }
+    }
+    std::vector<std::optional<std::string>> ids = hash_working_files(modified);
+    std::vector<UnstagedChange> changes;
+    std::size_t next_id = 0;
+    for (const Reported& entry : reported) {
+        if (entry.change.status == "M") {
+            const std::optional<std::string>& id = ids[next_id++];
+            if (id && *id == entry.index_blob) {
+                continue;
+            }
+        }
+        changes.push_back(entry.change);
+    }
+    return changes;
+}
+
+void report_unstaged_changes(const std::vector<UnstagedChange>& changes, bool staged_side)
+{
+    commands::write_error_line("The following files would be modified but have unstaged changes:");
+    for (const UnstagedChange& change : changes) {
+        commands::write_error_line(change.status + "\t" + commands::display_name(change.name));
+    }
+    commands::write_error_line("Please commit, stage, or stash them first.");
+    commands::write_error_line("hint: or run again with --merge to merge the formatting into their unstaged changes");
+    if (staged_side) {
+        commands::write_error_line(
+            "hint: --force would write the formatted staged content over them, discarding their unstaged changes");
+    }
+}
+
+}  // namespace gvf::outcome
