@@ -103,7 +103,12 @@ CapturedRun capture(const Command& command, const RunOptions& options)
 
 std::string run(const Command& command, const RunOptions& options)
 {
-    auto [status, captured] = capture(command, options);
+    return checked_output(command, capture(command, options), options);
+}
+
+std::string checked_output(const Command& command, const CapturedRun& result, const RunOptions& options)
+{
+    const auto& [status, captured] = result;
     std::string_view error_text = trim_trailing_whitespace(captured.err);
     if (status == 0) {
         if (!captured.err.empty()) {

@@ -24,7 +24,18 @@ Examples:
     git varn-format main
 
 If two commits are given (requires --diff), run varn-format on all lines in the
-second <commit> that differ from the first <commit>.
+second <commit> that differ from the first <commit>.  A range stands for two
+commits: A..B for A and B, A...B for their merge base and B, and A^! for the
+first parent of A and A:
+    git varn-format --diff main...HEAD
+
+With --merge-base, the diff starts at the merge base of <commit> and HEAD (of the
+two commits, when two are given): everything your branch changed since it left
+main, uncommitted work included:
+    git varn-format --merge-base main
+
+Renamed and copied files keep their history: a file moved with edits has only
+the edited lines formatted, and a pure rename has none.
 
 The following git-config settings set the default of the corresponding option:
   varnFormat.binary

@@ -9,6 +9,7 @@ namespace gvf::frontend {
 
 struct Options {
     std::string binary;
+    bool binary_configured = false;  // `binary` from the configuration, not the command line
     std::string commit;
     bool commit_configured = false;  // `commit` set by the command line or the configuration
     bool diff = false;
@@ -22,6 +23,7 @@ struct Options {
     std::optional<std::string> style;
     int verbose = 0;
     bool diff_from_common_commit = false;
+    bool merge_base = false;
     int jobs = 1;
     std::vector<std::string> args;
 

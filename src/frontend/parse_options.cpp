@@ -20,7 +20,7 @@ public:
     {
     }
 
-    void parse(const std::string& invalid_config_key)
+    void parse(const std::vector<BadSetting>& bad_settings)
     {
         for (m_next = 0; m_next < m_words.size();) {
             const std::string& word = m_words[m_next++];
@@ -32,8 +32,12 @@ public:
                 m_options.args.push_back(word);
             }
         }
-        if (!invalid_config_key.empty()) {
-            fail("bad value for the configuration key " + invalid_config_key);
+        // A setting the command line overrides is never used, so its value does not matter.
+        for (const BadSetting& bad : bad_settings) {
+            if (std::find(m_given.begin(), m_given.end(), bad.option) == m_given.end()) {
+                fail("bad value for the configuration key " + bad.key +
+                     (bad.problem.empty() ? "" : ": " + bad.problem));
+            }
         }
     }
 
@@ -144,9 +148,11 @@ private:
             m_out.flush();
             commands::fatal_stop(0);
         }
-        if (!option.store(m_options, value)) {
-            fail("option " + shown_name(option) + ": invalid value: '" + value + "'");
+        if (Refusal refusal = option.store(m_options, value)) {
+            fail("option " + shown_name(option) + ": invalid value: '" + value + "'" +
+                 (refusal->empty() ? "" : ": " + *refusal));
         }
+        m_given.push_back(option.long_names.front());
     }
 
     static std::string shown_name(const OptionSpec& option)
@@ -163,6 +169,7 @@ private:
     std::ostream& m_out;
     std::ostream& m_err;
     std::size_t m_next = 0;
+    std::vector<std::string> m_given;  // the first long name of every option the words set
 };
 
 }  // namespace
@@ -176,9 +183,9 @@ SplitWords split_dash_dash(const std::vector<std::string>& words)
 Options parse_options(const std::vector<std::string>& words, const ConfigMap& config, std::ostream& out,
                       std::ostream& err)
 {
-    std::string invalid_key;
-    Options options = default_options(config, invalid_key);
-    Parser(words, options, out, err).parse(invalid_key);
+    std::vector<BadSetting> bad_settings;
+    Options options = default_options(config, bad_settings);
+    Parser(words, options, out, err).parse(bad_settings);
     return options;
 }
 

@@ -33,6 +33,15 @@ std::string current_directory()
     return path.string();
 }
 
+// A formatter path from the configuration is relative to the top level (a formatter kept in the
+// repository works from every directory); one from the command line to where the run started.
+std::string formatter_path(const Options& options)
+{
+    bool relative_path = options.binary.find('/') != std::string::npos && options.binary.front() != '/';
+    std::string against = relative_path && options.binary_configured ? commands::show_toplevel() : current_directory();
+    return discovery::absolute_binary_path(options.binary, against);
+}
+
 int show_or_apply(const Options& options, discovery::Side side, const trees::FormattedTrees& trees,
                   std::optional<trees::RepositoryLock>& lock)
 {
@@ -74,7 +83,7 @@ int run_tool(const std::vector<std::string>& arguments)
     check_argument_combination(commits_and_files, options);
     trees::FormattingRequest request{
         make_comparison(commits_and_files, options),
-        discovery::Formatter{discovery::absolute_binary_path(options.binary, current_directory()), options.style},
+        discovery::Formatter{formatter_path(options), options.style},
         options.jobs,
         config_flag(config, "core.filemode", true),
         verbosity,
@@ -86,7 +95,8 @@ int run_tool(const std::vector<std::string>& arguments)
     discovery::ChangedLines changed_lines =
         discovery::compute_diff_and_extract_lines(request.comparison, commits_and_files.files);
     discovery::cd_to_toplevel();
-    if (!discovery::select_candidates(changed_lines, options.extensions, request.formatter.binary, verbosity)) {
+    discovery::Selection selection{request.comparison.side, options.extensions, request.formatter.binary, verbosity};
+    if (!discovery::select_candidates(changed_lines, selection)) {
         return 0;
     }
 

@@ -7,9 +7,13 @@
 #include "commands/text.hpp"
 #include "outcome/working_files.hpp"
 
+#include <unordered_set>
+
 namespace gvf::outcome {
 
 namespace {
+
+constexpr std::size_t k_most_path_specs = 64;
 
 struct Reported {
     UnstagedChange change;
@@ -37,10 +41,21 @@ std::vector<Reported> parse_diff_files(std::string_view listing)
 std::vector<UnstagedChange> find_unstaged_changes(const std::vector<std::string>& names)
 {
     std::vector<Reported> reported;
-    commands::Command base = commands::git_command({"--literal-pathspecs", "diff-files", "-z", "--"});
-    for (const std::string& listing : commands::run_in_batches(base, names, {}, false)) {
-        std::vector<Reported> part = parse_diff_files(listing);
-        reported.insert(reported.end(), part.begin(), part.end());
+    if (names.size() <= k_most_path_specs) {
+        commands::Command base = commands::git_command({"--literal-pathspecs", "diff-files", "-z", "--"});
+        for (const std::string& listing : commands::run_in_batches(base, names, {}, false)) {
+            std::vector<Reported> part = parse_diff_files(listing);
+            reported.insert(reported.end(), part.begin(), part.end());
+        }
+    } else {
+        // Git matches every entry against every path spec: for many names one look at the whole
+        // index is far cheaper.
+        std::unordered_set<std::string> wanted(names.begin(), names.end());
+        for (Reported& entry : parse_diff_files(commands::run(commands::git_command({"diff-files", "-z"})))) {
+            if (wanted.count(entry.change.name) != 0) {
+                reported.push_back(std::move(entry));
+            }
+        }
     }
     std::vector<std::string> modified;
     for (const Reported& entry : reported) {

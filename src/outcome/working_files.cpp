@@ -1,10 +1,10 @@
 #include "outcome/working_files.hpp"
 
-#include "commands/argument_batches.hpp"
 #include "commands/fatal.hpp"
 #include "commands/git.hpp"
 #include "commands/run.hpp"
 #include "commands/text.hpp"
+#include "discovery/index_state.hpp"
 
 #include <sys/stat.h>
 
@@ -45,13 +45,13 @@ std::vector<std::optional<std::string>> hash_working_files(const std::vector<std
 
 std::unordered_set<std::string> outside_sparse_checkout(const std::vector<std::string>& names)
 {
+    std::unordered_set<std::string> wanted(names.begin(), names.end());
+    discovery::IndexStates states =
+        discovery::IndexStates::read([&](const std::string& name) { return wanted.count(name) != 0; });
     std::unordered_set<std::string> outside;
-    commands::Command base = commands::git_command({"--literal-pathspecs", "ls-files", "-t", "-z", "--"});
-    for (const std::string& listing : commands::run_in_batches(base, names, {}, false)) {
-        for (std::string_view entry : commands::split_text(listing, '\0')) {
-            if (entry.size() > 2 && entry.substr(0, 2) == "S ") {
-                outside.emplace(entry.substr(2));
-            }
+    for (const std::string& name : names) {
+        if (states.is_skip_worktree(name)) {
+            outside.insert(name);
         }
     }
     return outside;

@@ -20,6 +20,15 @@ void write_script(const std::string& path, const std::string& body)
     ASSERT_EQ(chmod(path.c_str(), 0755), 0);
 }
 
+// `text` in single quotes, for a shell script.
+std::string quoted(const std::string& text)
+{
+    std::string result = "'";
+    result += text;
+    result += '\'';
+    return result;
+}
+
 void make_change(TempRepo& repo)
 {
     repo.write("a.c", "int a;\n");
@@ -79,9 +88,9 @@ TEST(Children, AnInterruptEndsFormattersThatIgnoreItAndTheirChildren)
         ToolRun run;
         formatter.hold_formatter(run);
         std::string body = row.formatter;
-        std::string arrived = repo.root() + "/formatter.arrived";
-        for (auto [token, value] : {std::pair<std::string, std::string>{"ARRIVED", "'" + arrived + "'"},
-                                    {"STAND_IN", "'" + TempRepo::stand_in_dir() + "/varn-format'"}}) {
+        std::string arrived = quoted(repo.root() + "/formatter.arrived");
+        std::string stand_in = quoted(TempRepo::stand_in_dir() + "/varn-format");
+        for (auto [token, value] : {std::pair<std::string, std::string>{"ARRIVED", arrived}, {"STAND_IN", stand_in}}) {
             for (std::size_t at = body.find(token); at != std::string::npos; at = body.find(token)) {
                 body.replace(at, token.size(), value);
             }

@@ -117,6 +117,9 @@ const std::vector<CompletionCase> k_completion_cases = {
     {"git varn-format --diff v", {"v1.0"}},
     {"git varn-format --commit fe", {"feature"}},
     {"git varn-format --commit=fe", {"feature"}},
+    {"git varn-format --merge", {"--merge", "--merge-base"}},
+    {"git varn-format --diff main..fe", {"main..feature"}},
+    {"git varn-format --diff main...v", {"main...v1.0"}},
     // Nothing offered: the shell falls back to file names, as Git's completion asks it to.
     {"git varn-format -- fe", {}},
     {"git varn-format main -- --di", {}},

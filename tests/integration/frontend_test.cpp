@@ -34,7 +34,18 @@ const std::string k_description =
     "    git varn-format main\n"
     "\n"
     "If two commits are given (requires --diff), run varn-format on all lines in the\n"
-    "second <commit> that differ from the first <commit>.\n"
+    "second <commit> that differ from the first <commit>.  A range stands for two\n"
+    "commits: A..B for A and B, A...B for their merge base and B, and A^! for the\n"
+    "first parent of A and A:\n"
+    "    git varn-format --diff main...HEAD\n"
+    "\n"
+    "With --merge-base, the diff starts at the merge base of <commit> and HEAD (of the\n"
+    "two commits, when two are given): everything your branch changed since it left\n"
+    "main, uncommitted work included:\n"
+    "    git varn-format --merge-base main\n"
+    "\n"
+    "Renamed and copied files keep their history: a file moved with edits has only\n"
+    "the edited lines formatted, and a pure rename has none.\n"
     "\n"
     "The following git-config settings set the default of the corresponding option:\n"
     "  varnFormat.binary\n"
@@ -236,8 +247,9 @@ TEST(FrontEnd, ConfigurationDefaultsReachTheFormatter)
     }
 }
 
-// The formatter path is made absolute against the directory the run started in, before the run
-// moves to the top level. A wrapper script records the path it was started by.
+// The formatter path is made absolute before the run moves to the top level: against the
+// directory the run started in when the command line gives it, against the top level when the
+// configuration does. A wrapper script records the path it was started by.
 TEST(FrontEnd, FormatterPathWithADirectoryPartResolvesAgainstTheStartingDirectory)
 {
     struct Case {
@@ -246,9 +258,9 @@ TEST(FrontEnd, FormatterPathWithADirectoryPartResolvesAgainstTheStartingDirector
         std::vector<std::string> args;
     };
     const std::vector<Case> cases = {
-        {"configured relative path", "tools/fmt", {}},
-        {"configured path with . and repeated slashes", "./tools//fmt", {}},
-        {"configured path through ..", "../sub/tools/fmt", {}},
+        {"configured relative path", "sub/tools/fmt", {}},
+        {"configured path with . and repeated slashes", "./sub//tools/fmt", {}},
+        {"configured path through ..", "sub/../sub/tools/fmt", {}},
         {"path on the command line", "", {"--binary=tools/fmt"}},
         {"command line wins over the configuration", "nosuch/fmt", {"--binary=tools/fmt"}},
     };

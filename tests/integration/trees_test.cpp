@@ -249,13 +249,14 @@ TEST(FormattedTrees, FailuresStopWithTheirMessageAndLeaveNothingBehind)
          "error: `varn-format --lines=2:2 --assume-filename=a.c` failed\n"},
         {"no formatter on the search path", stage("a.c", bad), {}, false, "",
          "error: cannot find executable \"varn-format\"\n"},
-        // A staged submodule entry named like a source file: its staged "content" is a commit,
-        // so the content reader fails while the formatter and the hash succeed on empty input.
+        // A staged file entry whose object is a commit: the diff shows the commit's text, but
+        // the content reader refuses it as no blob, while the formatter and the hash succeed on
+        // empty input.
         {"the content reader fails",
          [](TempRepo& repo) {
              std::string head = repo.git({"rev-parse", "HEAD"}).out;
              head.resize(40);
-             repo.git({"update-index", "--add", "--cacheinfo", "160000," + head + ",sub.c"});
+             repo.git({"update-index", "--add", "--cacheinfo", "100644," + head + ",sub.c"});
          },
          {"--staged"}, true, "fatal: ", "error: `git cat-file blob :sub.c` failed\n"},
     };
