@@ -37,7 +37,7 @@ _git_varn_format ()
 		__gitcomp "
 			--binary= --commit= --diff --diffstat --extensions= --force --merge --patch
 			--quiet --staged --cached --style= --verbose --diff_from_common_commit --merge-base
-			--jobs= --help
+			--jobs= --help --version
 			"
 		return
 		;;

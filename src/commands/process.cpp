@@ -2,6 +2,7 @@
 
 #include "commands/fatal.hpp"
 #include "commands/output.hpp"
+#include "commands/portability.hpp"
 #include "commands/signals.hpp"
 #include "commands/text.hpp"
 
@@ -150,7 +151,7 @@ Process::Process(Command command, SpawnOptions options)
         argv.push_back(word.data());
     }
     argv.push_back(nullptr);
-    char* const* envp = options.env != nullptr ? options.env->envp() : environ;
+    char* const* envp = options.env != nullptr ? options.env->envp() : process_environment();
 
     flush_output();
     block_interrupts();

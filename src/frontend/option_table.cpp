@@ -14,7 +14,7 @@ const std::vector<std::string_view> k_default_extensions = {
 
 namespace {
 
-constexpr Refusal k_stored = std::nullopt;
+const Refusal k_stored = std::nullopt;
 
 OptionSpec flag(std::vector<std::string> names, char short_name, std::string help, bool Options::*field)
 {

@@ -11,6 +11,7 @@ namespace gvf::frontend {
 namespace {
 
 const OptionSpec k_help_option{{"help"}, 'h', OptionKind::flag, "", "", {}};
+const OptionSpec k_version_option{{"version"}, '\0', OptionKind::flag, "", "", {}};
 
 class Parser {
 public:
@@ -54,7 +55,7 @@ private:
 
     const OptionSpec& find_long(const std::string& name)
     {
-        std::vector<const OptionSpec*> all{&k_help_option};
+        std::vector<const OptionSpec*> all{&k_help_option, &k_version_option};
         for (const OptionSpec& option : option_table()) {
             all.push_back(&option);
         }
@@ -143,6 +144,11 @@ private:
     {
         if (&option == &k_help_option) {
             m_out << help_text();
+            m_out.flush();
+            commands::fatal_stop(0);
+        }
+        if (&option == &k_version_option) {
+            m_out << version_text();
             m_out.flush();
             commands::fatal_stop(0);
         }

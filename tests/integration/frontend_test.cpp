@@ -1,6 +1,7 @@
 // The front end end to end: help, option errors, configuration defaults, the commit and file
 // words with the rules that tie them to the options, and the verbosity.
 
+#include "support/project_version.hpp"
 #include "support/temp_repo.hpp"
 
 #include <filesystem>
@@ -20,11 +21,11 @@ const std::string k_description =
     "\n"
     "If zero or one commits are given, run varn-format on all lines that differ\n"
     "between the working directory and <commit>, which defaults to HEAD.  Changes are\n"
-    "only applied to the working directory, or in the stage/index.\n"
+    "only applied to the working directory; the index is never changed.\n"
     "\n"
     "Examples:\n"
     "  To format staged changes, i.e everything that's been `git add`ed:\n"
-    "    git varn-format\n"
+    "    git varn-format --staged\n"
     "\n"
     "  To also format everything touched in the most recent commit:\n"
     "    git varn-format HEAD~1\n"
@@ -50,7 +51,8 @@ const std::string k_description =
     "  varnFormat.binary\n"
     "  varnFormat.commit\n"
     "  varnFormat.extensions\n"
-    "  varnFormat.style\n";
+    "  varnFormat.style\n"
+    "  varnFormat.jobs\n";
 
 bool has_line_starting_with(const std::string& text, const std::string& prefix)
 {
@@ -93,19 +95,24 @@ TEST(FrontEnd, HelpListsUsageDescriptionPositionalsAndOptionsInOrder)
         "revision from which to compute the diff",
         "if specified, only consider differences in these files",
         "-h, --help",
+        "show the program's version number and exit",
         "path to varn-format",
         "default commit to use if none is specified",
         "print a diff instead of applying the changes",
         "print a diffstat instead of applying the changes",
-        "comma-separated list of file extensions to format, excluding the period and case-insensitive",
+        "comma-separated list of file extensions to format, excluding the\n",
+        "period and case-insensitive\n",
         "allow changes to unstaged files",
+        "merge the formatting into files with unstaged changes",
         "select hunks interactively",
         "print less information",
         "format lines in the stage instead of the working dir",
         "passed to varn-format",
         "print extra information",
-        "diff from the last common commit for commits in separate branches rather than the exact point of the "
-        "commits",
+        "diff from the last common commit for commits in separate branches\n",
+        "rather than the exact point of the commits\n",
+        "number of files to format at the same time (default: varnFormat.jobs,\n",
+        "else 1)\n",
     };
     std::size_t position = 0;
     for (const std::string& text : in_order) {
@@ -114,9 +121,27 @@ TEST(FrontEnd, HelpListsUsageDescriptionPositionalsAndOptionsInOrder)
         ASSERT_NE(found, std::string::npos) << result.out;
         position = found + text.size();
     }
-    for (const char* words : {"-f, --force", "-p, --patch", "-q, --quiet", "-v, --verbose", "--cached",
-                                     "--diff_from_common_commit", "--staged"}) {
+    for (const char* words : {"-f, --force", "-m, --merge", "-p, --patch", "-q, --quiet", "-v, --verbose", "--cached",
+                              "--diff_from_common_commit", "--staged", "--version", "-j N, --jobs N"}) {
         EXPECT_NE(result.out.find(words), std::string::npos) << words;
+    }
+    EXPECT_EQ(repo.formatter_log(), "");
+}
+
+// Git runs the tool for --version (only --help it answers itself), in a repository or outside one.
+TEST(FrontEnd, VersionPrintsTheProjectVersionWithStatus0)
+{
+    TempRepo repo;
+    for (const std::string& directory : {repo.path(), repo.root()}) {
+        SCOPED_TRACE(directory);
+        ChildRequest request;
+        request.words = {"git", "varn-format", "--version"};
+        request.directory = directory;
+        request.environment = repo.environment(ToolRun{});
+        ChildResult result = run_child(request);
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(result.out, "git-varn-format " + project_version() + "\n");
+        EXPECT_EQ(result.err, "");
     }
     EXPECT_EQ(repo.formatter_log(), "");
 }

@@ -110,6 +110,7 @@ int list_ignored(int argc, char** argv)
 
 std::string format_line(const std::string& line)
 {
+    // The line ending ("\n", "\r\n" or none) is what follows the body, and is kept as it is.
     std::size_t body_end = line.size();
     if (body_end > 0 && line[body_end - 1] == '\n') {
         --body_end;
@@ -126,7 +127,10 @@ std::string format_line(const std::string& line)
     while (tabs < body.size() && body[tabs] == '\t') {
         ++tabs;
     }
-    return std::string(tabs * 4, ' ') + body.substr(tabs) + ending;
+    std::string formatted(tabs * 4, ' ');
+    formatted.append(body, tabs);
+    formatted.append(line, body_end);
+    return formatted;
 }
 
 }  // namespace
