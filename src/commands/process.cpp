@@ -165,6 +165,9 @@ Process::Process(Command command, SpawnOptions options)
         m_pid = -1;
         m_waited = true;
         if (error == ENOENT && !options.missing_message.empty()) {
+            if (!options.missing_hint.empty()) {
+                die(options.missing_message, options.missing_hint);
+            }
             die(options.missing_message);
         }
         die("cannot run " + describe_command(m_command) + ": " + std::strerror(error));

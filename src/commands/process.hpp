@@ -56,6 +56,7 @@ struct SpawnOptions {
     StreamSpec err = StreamSpec::inherit();
     const Environment* env = nullptr;  // nullptr: the tool's environment
     std::string missing_message;
+    std::string missing_hint;          // shown after `missing_message`, when set
     bool interactive = false;          // uses the terminal: stays in the terminal's process group
 };
 

@@ -19,6 +19,7 @@ struct RunOptions {
     std::string_view input;  // written to the command's standard input, which then closes
     const Environment* env = nullptr;
     std::string missing_message;
+    std::string missing_hint;
 };
 
 std::string run(const Command& command, const RunOptions& options = {});

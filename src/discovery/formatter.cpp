@@ -59,6 +59,9 @@ std::string absolute_binary_path(const std::string& binary, const std::string& c
     return normalise(binary.front() == '/' ? binary : current_directory + '/' + binary);
 }
 
+const std::string_view k_missing_formatter_hint =
+    "install varn-format on your PATH, or name the program with --binary or varnFormat.binary";
+
 std::string missing_formatter_message(const std::string& binary)
 {
     return "cannot find executable \"" + binary + "\"";
@@ -91,6 +94,7 @@ IgnoreList list_ignored_files(const std::string& binary, const std::vector<std::
     IgnoreList list;
     commands::RunOptions options;
     options.missing_message = missing_formatter_message(binary);
+    options.missing_hint = k_missing_formatter_hint;
     for (const commands::Command& query :
          commands::argument_batches({binary, "-list-ignored"}, words, commands::argument_room())) {
         commands::CapturedRun result = commands::capture(query, options);

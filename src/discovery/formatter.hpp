@@ -34,6 +34,7 @@ struct Formatter {
 std::string absolute_binary_path(const std::string& binary, const std::string& current_directory);
 
 std::string missing_formatter_message(const std::string& binary);
+extern const std::string_view k_missing_formatter_hint;
 
 struct IgnoreList {
     bool supported = true;  // false: the formatter has no ignore list

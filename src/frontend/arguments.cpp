@@ -130,11 +130,17 @@ void take(CommitsAndFiles& result, NamedCommits named)
 }  // namespace
 
 CommitsAndFiles interpret_args(const std::vector<std::string>& args, const std::vector<std::string>& dash_dash,
-                               const std::string& default_commit, const std::optional<std::string>& unborn_base)
+                               const std::string& default_commit, const std::optional<std::string>& unborn_base,
+                               const std::string& default_setting)
 {
     // A default commit from the option or the configuration goes to Git before "--", where a
     // word beginning with "-" would be read as an option (--output=FILE writes a file).
     auto the_default = [&] {
+        if (!default_setting.empty() && !commit_word(default_commit)) {
+            die("'" + default_commit + "' is not a commit",
+                "it is the setting " + default_setting + ": set it to a commit, or remove it (git config --unset " +
+                    default_setting + ")");
+        }
         if (!default_commit.empty() && default_commit.front() == '-') {
             die("'" + default_commit + "' is not a commit");
         }

@@ -31,10 +31,13 @@ struct CommitsAndFiles {
 };
 
 // `unborn_base`, when given, stands in for the default commit wherever the default is used, and
-// is not tested for being a commit (it is the empty tree of a branch without commits).
+// is not tested for being a commit (it is the empty tree of a branch without commits). A default
+// commit that comes from a setting (`default_setting` names it) must name a commit when it is
+// used; else the run stops naming the setting.
 CommitsAndFiles interpret_args(const std::vector<std::string>& args, const std::vector<std::string>& dash_dash,
                                const std::string& default_commit,
-                               const std::optional<std::string>& unborn_base = std::nullopt);
+                               const std::optional<std::string>& unborn_base = std::nullopt,
+                               const std::string& default_setting = "");
 
 void check_argument_combination(const CommitsAndFiles& commits_and_files, const Options& options);
 

@@ -69,6 +69,7 @@ Refusal store_commit(Options& options, const std::string& commit)
 {
     options.commit = commit;
     options.commit_configured = true;
+    options.commit_from_setting = false;
     return k_stored;
 }
 
@@ -130,6 +131,14 @@ const std::vector<OptionSpec>& option_table()
     return table;
 }
 
+std::string_view value_hint(std::string_view option)
+{
+    if (option == "jobs") {
+        return "the number of jobs is a positive number: how many files to format at the same time";
+    }
+    return {};
+}
+
 Options default_options(const ConfigMap& config, std::vector<BadSetting>& bad_settings)
 {
     Options options;
@@ -138,6 +147,7 @@ Options default_options(const ConfigMap& config, std::vector<BadSetting>& bad_se
     std::optional<std::string> commit = config_value(config, "varnformat.commit");
     options.commit = commit.value_or("HEAD");
     options.commit_configured = commit.has_value();
+    options.commit_from_setting = commit.has_value();
     options.extensions = joined_default_extensions();
     options.style = config_value(config, "varnformat.style");
     // The settings an option would refuse, checked by that option's own store.

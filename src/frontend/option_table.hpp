@@ -42,6 +42,9 @@ struct BadSetting {
     bool missing_value = false;  // written without "=": no text at all
 };
 
+// What to do about a refused value of the option whose first long name is `option`, or nothing.
+std::string_view value_hint(std::string_view option);
+
 // The defaults, from the configuration where it sets them. A configured value the option would
 // refuse is left at its built-in default and added to `bad_settings`: an error only when the
 // command line does not set the option.

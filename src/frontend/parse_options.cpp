@@ -41,14 +41,18 @@ public:
                 // Git's own words for such a setting.
                 commands::die("missing value for '" + bad.key + "'");
             }
-            fail("bad value for the configuration key " + bad.key + (bad.problem.empty() ? "" : ": " + bad.problem));
+            fail("bad value for the configuration key " + bad.key + (bad.problem.empty() ? "" : ": " + bad.problem),
+                 value_hint(bad.option));
         }
     }
 
 private:
-    [[noreturn]] void fail(const std::string& message)
+    [[noreturn]] void fail(const std::string& message, std::string_view hint = {})
     {
-        m_err << "usage: " << k_usage << '\n' << k_program_name << ": error: " << message << '\n';
+        m_err << "usage: " << k_usage << "\nerror: " << message << '\n';
+        if (!hint.empty()) {
+            m_err << "hint: " << hint << '\n';
+        }
         m_err.flush();
         commands::fatal_stop(2);
     }
@@ -154,7 +158,8 @@ private:
         }
         if (Refusal refusal = option.store(m_options, value)) {
             fail("option " + shown_name(option) + ": invalid value: '" + value + "'" +
-                 (refusal->empty() ? "" : ": " + *refusal));
+                     (refusal->empty() ? "" : ": " + *refusal),
+                 value_hint(option.long_names.front()));
         }
         m_given.push_back(option.long_names.front());
     }

@@ -79,7 +79,8 @@ int run_tool(const std::vector<std::string>& arguments)
     int verbosity = options.verbosity();
 
     CommitsAndFiles commits_and_files =
-        interpret_args(options.args, words.dash_dash, options.commit, unborn_head_base(options));
+        interpret_args(options.args, words.dash_dash, options.commit, unborn_head_base(options),
+                       options.commit_from_setting ? "varnFormat.commit" : "");
     check_argument_combination(commits_and_files, options);
     trees::FormattingRequest request{
         make_comparison(commits_and_files, options),

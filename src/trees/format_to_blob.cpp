@@ -48,6 +48,7 @@ BlobPipeline::BlobPipeline(const discovery::FileRanges& file, const PipelineSett
     formatter.out = commands::StreamSpec::pipe();
     formatter.err = error_stream(error_capture);
     formatter.missing_message = discovery::missing_formatter_message(settings.formatter.binary);
+    formatter.missing_hint = discovery::k_missing_formatter_hint;
     m_formatter.emplace(discovery::formatting_words(settings.formatter, file.file, file.ranges, from_input),
                         std::move(formatter));
 

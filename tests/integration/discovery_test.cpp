@@ -119,6 +119,8 @@ TEST(Discovery, NothingLeftToFormatEndsTheRunWithStatusZero)
 
 TEST(Discovery, MissingFormatterStopsTheRun)
 {
+    const std::string hint =
+        "hint: install varn-format on your PATH, or name the program with --binary or varnFormat.binary\n";
     struct Case {
         std::string name;
         bool with_formatter;
@@ -127,13 +129,13 @@ TEST(Discovery, MissingFormatterStopsTheRun)
         std::string err;  // "TOP" stands for the top level's absolute path
     };
     const std::vector<Case> cases = {
-        {"not on the search path", false, true, {}, "error: cannot find executable \"varn-format\"\n"},
+        {"not on the search path", false, true, {}, "error: cannot find executable \"varn-format\"\n" + hint},
         {"not on the search path, nothing changed", false, false, {},
-         "error: cannot find executable \"varn-format\"\n"},
+         "error: cannot find executable \"varn-format\"\n" + hint},
         {"absolute path that does not exist", true, true, {"--binary=/nonexistent/fmt"},
-         "error: cannot find executable \"/nonexistent/fmt\"\n"},
+         "error: cannot find executable \"/nonexistent/fmt\"\n" + hint},
         {"relative path that does not exist", true, true, {"--binary=missing/./fmt"},
-         "error: cannot find executable \"TOP/missing/fmt\"\n"},
+         "error: cannot find executable \"TOP/missing/fmt\"\n" + hint},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -168,10 +170,14 @@ TEST(Discovery, BaseThatNamesNothingShowsOnlyGitsMessage)
         std::string configured_commit;  // varnFormat.commit, empty for none
         std::vector<std::string> args;
         std::string base;  // the base Git is asked to diff against
+        std::string own_message = "";  // the tool's own message instead of Git's, when set
     };
     const std::vector<Case> cases = {
         {"commit option names nothing", true, "", {"--commit=nosuch"}, "nosuch"},
-        {"configured commit names nothing", true, "nosuch", {}, "nosuch"},
+        // A bad setting is named, so that the user knows where the base comes from.
+        {"configured commit names nothing", true, "nosuch", {}, "nosuch",
+         "error: 'nosuch' is not a commit\nhint: it is the setting varnFormat.commit: set it to a commit, or remove "
+         "it (git config --unset varnFormat.commit)\n"},
         {"commit option names nothing on an unborn branch", false, "", {"--commit=nosuch"}, "nosuch"},
     };
     for (const Case& c : cases) {
@@ -192,6 +198,10 @@ TEST(Discovery, BaseThatNamesNothingShowsOnlyGitsMessage)
         ASSERT_NE(git.status, 0);
         EXPECT_EQ(result.status, 2);
         EXPECT_EQ(result.out, "");
+        if (!c.own_message.empty()) {
+            EXPECT_EQ(result.err, c.own_message);
+            continue;
+        }
         EXPECT_EQ(result.err, git.err);
         EXPECT_EQ(result.err.find("error:"), std::string::npos) << result.err;
         EXPECT_EQ(result.err.find("returned"), std::string::npos) << result.err;

@@ -168,7 +168,7 @@ TEST(FrontEnd, OptionErrorsShowUsageAndAnErrorLineOnStandardError)
         EXPECT_EQ(result.status, 2);
         EXPECT_EQ(result.out, "");
         EXPECT_NE(result.err.find(k_usage), std::string::npos) << result.err;
-        EXPECT_TRUE(has_line_starting_with(result.err, "git-varn-format: error:")) << result.err;
+        EXPECT_TRUE(has_line_starting_with(result.err, "error:")) << result.err;
     }
     EXPECT_EQ(repo.formatter_log(), "");
 }
@@ -188,7 +188,7 @@ TEST(FrontEnd, FailingGitConfigEndsEvenAHelpRequest)
 
     EXPECT_EQ(result.status, 2);
     EXPECT_EQ(result.out, "");
-    EXPECT_TRUE(has_line_starting_with(result.err, "`git config --list --null` returned ")) << result.err;
+    EXPECT_TRUE(has_line_starting_with(result.err, "error: `git config --list --null` returned ")) << result.err;
     EXPECT_NE(result.err.find("bad config"), std::string::npos) << result.err;
 }
 

@@ -77,7 +77,7 @@ TEST(Settings, OtherFailuresOfTheIgnoreListQueryStopTheRun)
 
     EXPECT_EQ(result.status, 2);
     EXPECT_EQ(result.out, "");
-    EXPECT_EQ(result.err, "`" + binary + " -list-ignored a.c` returned 3\nfmt: cannot read .varn-format-ignore: unknown error\n");
+    EXPECT_EQ(result.err, "error: `" + binary + " -list-ignored a.c` returned 3\nfmt: cannot read .varn-format-ignore: unknown error\n");
     EXPECT_EQ(repo.read("a.c"), "int a; \n");
     index.expect_untouched();
 }
@@ -152,10 +152,10 @@ TEST(Settings, ExtensionListsAreTrimmedAndCheckedWhereverTheyComeFrom)
         {"configured with periods", ".c,.TPP", {}, {"a.c", "t.tpp"}, ""},
         {"on the command line with blanks and periods", "", {"--extensions= .h , tpp"}, {"b.h", "t.tpp"}, ""},
         {"configured entry with a slash", "c,src/h", {}, {},
-         "git-varn-format: error: bad value for the configuration key varnFormat.extensions: 'src/h' is not a file "
+         "error: bad value for the configuration key varnFormat.extensions: 'src/h' is not a file "
          "extension"},
         {"command-line entry with a blank inside", "", {"--extensions=c,h cpp"}, {},
-         "git-varn-format: error: option --extensions: invalid value: 'c,h cpp': 'h cpp' is not a file extension"},
+         "error: option --extensions: invalid value: 'c,h cpp': 'h cpp' is not a file extension"},
         {"bad configured entry, overridden on the command line", "c,src/h", {"--extensions=tpp"}, {"t.tpp"}, ""},
     };
     for (const Case& c : cases) {
@@ -206,7 +206,7 @@ TEST(Settings, BadConfiguredJobsStopOnlyWhenTheCommandLineLeavesThem)
 
     ChildResult configured = repo.run_tool({"--diff"});
     EXPECT_EQ(configured.status, 2);
-    EXPECT_NE(configured.err.find("git-varn-format: error: bad value for the configuration key varnFormat.jobs\n"),
+    EXPECT_NE(configured.err.find("error: bad value for the configuration key varnFormat.jobs\n"),
               std::string::npos)
         << configured.err;
     EXPECT_EQ(repo.formatter_log(), "");

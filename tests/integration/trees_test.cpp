@@ -223,7 +223,7 @@ TEST(FormattedTrees, FailuresStopWithTheirMessageAndLeaveNothingBehind)
         std::vector<std::string> args;
         bool with_formatter;
         std::string child_says;  // the failing child's own message, shown first
-        std::string error_line;  // the tool's last line
+        std::string error_line;  // the tool's last lines
     };
     auto stage = [](const std::string& name, const std::string& content) {
         return [=](TempRepo& repo) {
@@ -248,7 +248,8 @@ TEST(FormattedTrees, FailuresStopWithTheirMessageAndLeaveNothingBehind)
          {"--diff", "HEAD~1", "HEAD"}, true, "varn-format: cannot format a.c\n",
          "error: `varn-format --lines=2:2 --assume-filename=a.c` failed\n"},
         {"no formatter on the search path", stage("a.c", bad), {}, false, "",
-         "error: cannot find executable \"varn-format\"\n"},
+         "error: cannot find executable \"varn-format\"\n"
+         "hint: install varn-format on your PATH, or name the program with --binary or varnFormat.binary\n"},
         // A staged file entry whose object is a commit: the diff shows the commit's text, but
         // the content reader refuses it as no blob, while the formatter and the hash succeed on
         // empty input.

@@ -12,6 +12,8 @@
 namespace gvf::frontend {
 namespace {
 
+const std::string k_jobs_hint = "hint: the number of jobs is a positive number: how many files to format at the same time\n";
+
 using namespace std::string_literals;
 
 TEST(ParseGitConfig, TableOfListings)
@@ -115,7 +117,7 @@ TEST(DefaultOptions, JobsFromConfiguration)
         }
         EXPECT_EQ(status, 2);
         EXPECT_EQ(out.str(), "");
-        EXPECT_EQ(err.str().rfind("usage: " + std::string(k_usage) + "\ngit-varn-format: error: ", 0), 0U)
+        EXPECT_EQ(err.str().rfind("usage: " + std::string(k_usage) + "\nerror: ", 0), 0U)
             << err.str();
         EXPECT_NE(err.str().find("varnFormat.jobs"), std::string::npos) << err.str();
     }
@@ -161,7 +163,8 @@ TEST(DefaultOptions, BadSettingStopsOnlyWhenTheCommandLineLeavesItsOption)
             EXPECT_EQ(err.str(), "");
         } else {
             EXPECT_EQ(status, 2);
-            EXPECT_EQ(err.str(), "usage: " + std::string(k_usage) + "\ngit-varn-format: error: " + c.error + "\n");
+            std::string hint = c.error.find("varnFormat.jobs") != std::string::npos ? k_jobs_hint : "";
+            EXPECT_EQ(err.str(), "usage: " + std::string(k_usage) + "\nerror: " + c.error + "\n" + hint);
         }
     }
 }

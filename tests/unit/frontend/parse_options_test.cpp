@@ -184,7 +184,7 @@ TEST(ParseOptions, OptionErrorsStopWithUsageAndStatus2)
         {{"--merge-base=main"}, "--merge-base"},
     };
     const std::string usage = "usage: " + std::string(k_usage) + "\n";
-    const std::string error_start = "git-varn-format: error: ";
+    const std::string error_start = "error: ";
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.words));
         Stopped stopped = parse_until_stop(c.words);
@@ -194,7 +194,10 @@ TEST(ParseOptions, OptionErrorsStopWithUsageAndStatus2)
         std::string error_line = stopped.err.substr(usage.size());
         EXPECT_EQ(error_line.substr(0, error_start.size()), error_start);
         ASSERT_FALSE(error_line.empty());
-        EXPECT_EQ(error_line.find('\n'), error_line.size() - 1) << "one error line: " << error_line;
+        // One error line, and at most a hint after it.
+        std::string rest = error_line.substr(error_line.find('\n') + 1);
+        EXPECT_TRUE(rest.empty() || (rest.rfind("hint: ", 0) == 0 && rest.find('\n') == rest.size() - 1))
+            << "one error line: " << error_line;
         if (!c.named.empty()) {
             EXPECT_NE(error_line.find(c.named), std::string::npos) << error_line;
         }
