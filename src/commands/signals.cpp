@@ -15,7 +15,7 @@ namespace gvf::commands {
 namespace {
 
 constexpr std::size_t k_max_children = 4096;
-constexpr int k_interrupts[] = {SIGINT, SIGTERM, SIGHUP};
+constexpr int k_interrupts[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 // How long children get to end after SIGTERM, in steps of 10 ms.
 constexpr int k_grace_steps = 200;
 

@@ -1,8 +1,8 @@
 #pragma once
 // Signals: the children to end and the files to remove when the tool is stopped by a signal.
 //
-// `install_interrupt_handlers` (once, from the entry point) makes SIGINT, SIGTERM and SIGHUP
-// send SIGTERM to every child recorded here (to its whole process group when it has one of its
+// `install_interrupt_handlers` (once, from the entry point) makes SIGINT, SIGTERM, SIGHUP and
+// SIGQUIT send SIGTERM to every child recorded here (to its whole process group when it has one of its
 // own), give them 2 seconds to end, then kill what is left with SIGKILL (at once when a second
 // interrupt arrives meanwhile), reap them, delete the files registered for clean-up, and end the
 // tool by the same signal. The handler does only async-signal-safe work on state prepared
@@ -28,6 +28,16 @@ const sigset_t& original_signal_mask();
 // Calls nest: interrupts are let through again by the unblock that matches the first block.
 void block_interrupts();
 void unblock_interrupts();
+
+// Holds interrupts back for its lifetime: a step that must not be cut in two (the last look at
+// the files and their renames). A signal that came meanwhile takes effect at the end.
+class HeldInterrupts {
+public:
+    HeldInterrupts() { block_interrupts(); }
+    ~HeldInterrupts() { unblock_interrupts(); }
+    HeldInterrupts(const HeldInterrupts&) = delete;
+    HeldInterrupts& operator=(const HeldInterrupts&) = delete;
+};
 
 // Both are called with interrupts blocked. `own_group`: the child leads a process group of its
 // own, which is signalled as a whole.

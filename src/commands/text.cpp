@@ -132,7 +132,17 @@ std::string describe_command(const std::vector<std::string>& words)
 {
     // A command of thousands of names would bury the message: only its beginning is shown.
     constexpr std::size_t k_shown = 300;
-    std::string joined = join(words, " ");
+    // Each word as Git would list it as a name: no control character reaches the terminal.
+    std::vector<std::string> shown;
+    shown.reserve(words.size());
+    for (const std::string& word : words) {
+        bool control = false;
+        for (char c : word) {
+            control = control || static_cast<unsigned char>(c) < 0x20 || c == 0x7F;
+        }
+        shown.push_back(control ? quote_path(word, false) : word);
+    }
+    std::string joined = join(shown, " ");
     std::string described = "`";
     if (joined.size() > k_shown) {
         described.append(joined, 0, k_shown);

@@ -52,8 +52,9 @@ std::vector<std::string> split_nul_names(std::string_view listing);
 // octal digits), and with `quote_high_bytes` also every byte above 0x7F in octal.
 std::string quote_path(std::string_view name, bool quote_high_bytes);
 
-// A command as messages name it: its words joined by single spaces, inside backquotes; past its
-// first 300 characters it is cut, and " ..." says so.
+// A command as messages name it: its words joined by single spaces, inside backquotes, a word
+// holding a control character quoted as `quote_path` does; past its first 300 characters it is cut,
+// and " ..." says so.
 std::string describe_command(const std::vector<std::string>& words);
 
 // "`WORDS` failed" and "`WORDS` returned STATUS".

@@ -17,6 +17,7 @@
 #include "trees/tree_writer.hpp"
 
 #include <csignal>
+#include <sys/stat.h>
 #include <optional>
 #include <unordered_set>
 
@@ -68,6 +69,20 @@ Plan make_plan(std::vector<ChangedFile> files, const ApplyRequest& request)
 {
     Plan plan;
     Ids now = hash_working_files(names_of(files));
+    // `git diff-files` trusts entries marked assume-unchanged (or core.ignoreStat); the staged
+    // content is checked against the working copy itself, so that no edit is lost unforced.
+    if (request.side == discovery::Side::index && !request.force && !request.merge) {
+        std::vector<UnstagedChange> missed;
+        for (std::size_t i = 0; i < files.size(); ++i) {
+            if (now[i] != std::optional<std::string>(files[i].old_blob)) {
+                missed.push_back(UnstagedChange{now[i] ? "M" : "D", files[i].name});
+            }
+        }
+        if (!missed.empty()) {
+            report_unstaged_changes(missed, true);
+            commands::fatal_stop(2);
+        }
+    }
     for (std::size_t i = 0; i < files.size(); ++i) {
         bool as_formatted = now[i] == std::optional<std::string>(files[i].old_blob);
         plan.merged.push_back(request.merge && !as_formatted);
@@ -93,16 +108,28 @@ void check_unchanged(const Plan& plan)
 {
     Ids now = hash_working_files(names_of(plan.files));
     for (std::size_t i = 0; i < plan.files.size(); ++i) {
-        if (!plan.expected[i] || now[i] != plan.expected[i]) {
+        // A working copy that is missing must still be missing (only `--force` writes it then).
+        if (now[i] != plan.expected[i]) {
             commands::die(commands::display_name(plan.files[i].name) +
                           " changed while it was being formatted; run again");
         }
     }
 }
 
+// With `--merge` a file keeps the working copy's executable bit (an unstaged change like any
+// other); else it gets its entry's.
+bool executable(const ChangedFile& file, bool merge)
+{
+    struct stat status;
+    if (merge && lstat(file.name.c_str(), &status) == 0 && S_ISREG(status.st_mode)) {
+        return (status.st_mode & S_IXUSR) != 0;
+    }
+    return file.new_mode == "100755";
+}
+
 // Every new content written beside its target, every merge made, and only then every target
 // replaced.
-void write_files(const Plan& plan)
+void write_files(const Plan& plan, bool merge)
 {
     PendingWrites writes;
     CheckoutContent content;
@@ -110,7 +137,7 @@ void write_files(const Plan& plan)
     std::vector<std::string> conflicting;
     for (std::size_t i = 0; i < plan.files.size(); ++i) {
         const ChangedFile& file = plan.files[i];
-        writes.add(file.name, file.new_mode == "100755", [&](const PendingWrites::Writer& write) {
+        writes.add(file.name, executable(file, merge), [&](const PendingWrites::Writer& write) {
             if (!plan.merged[i]) {
                 content.read(file.new_blob, file.name, write);
                 return;
@@ -130,6 +157,9 @@ void write_files(const Plan& plan)
     if (!conflicting.empty()) {
         refuse_conflicts(conflicting);
     }
+    // From the last look to the last rename no interrupt may leave some files replaced and
+    // others not.
+    commands::HeldInterrupts held;
     check_unchanged(plan);
     writes.replace_all();
 }
@@ -244,7 +274,7 @@ std::vector<std::string> apply_changes(const std::string& old_tree, const std::s
         });
         return names;
     }
-    write_files(plan);
+    write_files(plan, request.merge);
     return names;
 }
 

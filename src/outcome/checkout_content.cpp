@@ -3,6 +3,7 @@
 #include "commands/fatal.hpp"
 #include "commands/fd.hpp"
 #include "commands/git.hpp"
+#include "commands/output.hpp"
 #include "commands/text.hpp"
 
 #include <cstdlib>
@@ -15,7 +16,7 @@ constexpr std::size_t k_block = 65536;
 
 [[noreturn]] void cannot_read(const std::string& name)
 {
-    commands::die("cannot read the formatted content of " + name);
+    commands::die("cannot read the formatted content of " + commands::display_name(name));
 }
 
 }  // namespace

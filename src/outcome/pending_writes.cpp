@@ -2,11 +2,13 @@
 
 #include "commands/fatal.hpp"
 #include "commands/fd.hpp"
+#include "commands/output.hpp"
 #include "commands/signals.hpp"
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -25,22 +27,60 @@ mode_t current_umask()
     return mask;
 }
 
+constexpr std::string_view k_marker = ".varn-format-";
+constexpr std::size_t k_random = 6;
+constexpr std::size_t k_longest_name = 255;
+
 [[noreturn]] void cannot_write(const std::string& name, int error)
 {
-    commands::die("no file was changed: cannot write " + name + ": " + std::strerror(error));
+    commands::die("no file was changed: cannot write " + commands::display_name(name) + ": " + std::strerror(error));
 }
 
-// "dir/.name.varn-format-XXXXXX" beside "dir/name".
-std::string temporary_pattern(const std::string& target)
+struct SplitPath {
+    std::string directory;  // with its "/", or empty
+    std::string base;
+};
+
+SplitPath split_path(const std::string& target)
 {
     std::size_t slash = target.rfind('/');
-    std::string directory = slash == std::string::npos ? "" : target.substr(0, slash + 1);
-    std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
-    std::string pattern = directory;
-    pattern += '.';
-    pattern += base;
-    pattern += ".varn-format-XXXXXX";
-    return pattern;
+    if (slash == std::string::npos) {
+        return {"", target};
+    }
+    return {target.substr(0, slash + 1), target.substr(slash + 1)};
+}
+
+// The name of a temporary file for `base` without its random end: ".base.varn-format-", or for a
+// name too long to take that, ".varn-format-".
+std::string temporary_prefix(const std::string& base)
+{
+    if (1 + base.size() + k_marker.size() + k_random > k_longest_name) {
+        return std::string(k_marker);
+    }
+    std::string prefix = ".";
+    prefix += base;
+    prefix += k_marker;
+    return prefix;
+}
+
+// A run killed with SIGKILL leaves its temporary files; the next one, under the repository lock,
+// removes those of the files it writes.
+void remove_leftovers(const SplitPath& path, const std::string& prefix)
+{
+    if (prefix == k_marker) {
+        return;  // no base of its own: it could be any file's
+    }
+    DIR* directory = opendir(path.directory.empty() ? "." : path.directory.c_str());
+    if (directory == nullptr) {
+        return;
+    }
+    while (dirent* entry = readdir(directory)) {
+        std::string_view name = entry->d_name;
+        if (name.size() == prefix.size() + k_random && name.substr(0, prefix.size()) == prefix) {
+            unlink((path.directory + std::string(name)).c_str());
+        }
+    }
+    closedir(directory);
 }
 
 }  // namespace
@@ -62,7 +102,10 @@ void PendingWrites::forget(const File& file)
 
 void PendingWrites::add(const std::string& name, bool executable, const std::function<void(const Writer&)>& produce)
 {
-    std::string path = temporary_pattern(name);
+    SplitPath split = split_path(name);
+    std::string prefix = temporary_prefix(split.base);
+    remove_leftovers(split, prefix);
+    std::string path = split.directory + prefix + std::string(k_random, 'X');
     // Made and registered for removal with interrupts held back, so that no signal can come
     // between the two and leave the file behind.
     commands::block_interrupts();
@@ -107,7 +150,17 @@ void PendingWrites::replace_all()
 {
     for (File& file : m_files) {
         if (rename(file.temporary.c_str(), file.target.c_str()) != 0) {
-            commands::die("cannot replace " + file.target + ": " + std::strerror(errno));
+            int error = errno;
+            std::string replaced;
+            for (const File& done : m_files) {
+                if (&done == &file) {
+                    break;
+                }
+                replaced += (replaced.empty() ? "" : ", ") + commands::display_name(done.target);
+            }
+            commands::die("cannot replace " + commands::display_name(file.target) + ": " + std::strerror(error),
+                          replaced.empty() ? "no file was changed"
+                                           : "these files were changed already: " + replaced);
         }
         commands::drop_interrupt_cleanup(file.temporary);
         file.temporary.clear();

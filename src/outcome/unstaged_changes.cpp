@@ -18,6 +18,7 @@ constexpr std::size_t k_most_path_specs = 64;
 struct Reported {
     UnstagedChange change;
     std::string index_blob;
+    bool mode_changed = false;  // the working copy's mode differs from the entry's
 };
 
 // The records of `git diff-files -z`: ":OLDMODE NEWMODE INDEXID WORKID STATUS" NUL "NAME" NUL.
@@ -31,7 +32,9 @@ std::vector<Reported> parse_diff_files(std::string_view listing)
             continue;
         }
         std::string status(fields[4].substr(0, 1));
-        reported.push_back(Reported{UnstagedChange{status, std::string(pieces[i + 1])}, std::string(fields[2])});
+        bool mode_changed = fields[0].substr(1) != fields[1];
+        reported.push_back(
+            Reported{UnstagedChange{status, std::string(pieces[i + 1])}, std::string(fields[2]), mode_changed});
     }
     return reported;
 }
@@ -69,7 +72,8 @@ std::vector<UnstagedChange> find_unstaged_changes(const std::vector<std::string>
     for (const Reported& entry : reported) {
         if (entry.change.status == "M") {
             const std::optional<std::string>& id = ids[next_id++];
-            if (id && *id == entry.index_blob) {
+            // Only stale stat data, unless the mode changed (an executable bit set, say).
+            if (id && *id == entry.index_blob && !entry.mode_changed) {
                 continue;
             }
         }

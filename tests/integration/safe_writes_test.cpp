@@ -110,6 +110,47 @@ TEST(SafeWrites, AnEditSavedDuringTheRunIsNeverOverwritten)
     }
 }
 
+// What a run killed with SIGKILL left beside the files it wrote goes; a name too long to take the
+// temporary file's marker is written too; with --force a deleted working copy is written again.
+TEST(SafeWrites, LeftoversLongNamesAndDeletedWorkingCopies)
+{
+    TempRepo repo;
+    const std::string long_name = std::string(240, 'x') + ".c";
+    repo.write("a.c", "int a;\n");
+    repo.write("sub/b.c", "int b;\n");
+    repo.write(long_name, "int x;\n");
+    repo.commit_all();
+    repo.write("a.c", "int a;  \n");
+    repo.write("sub/b.c", "int b;  \n");
+    repo.write(long_name, "int x;  \n");
+    repo.git({"add", "-A"});
+    repo.write(".a.c.varn-format-Ab3dEf", "left by a killed run");
+    repo.write("sub/.b.c.varn-format-x0Y1z2", "left by a killed run");
+    repo.write(".other.c.varn-format-keepme", "not one of this run's");
+    UserIndexCheck index(repo);
+
+    ChildResult written = repo.run_tool({});
+
+    EXPECT_EQ(written.status, 1) << written.err;
+    EXPECT_EQ(repo.read("a.c"), "int a;\n");
+    EXPECT_EQ(repo.read("sub/b.c"), "int b;\n");
+    EXPECT_EQ(repo.read(long_name), "int x;\n");
+    EXPECT_EQ(stray_files(repo), std::vector<std::string>{repo.path(".other.c.varn-format-keepme")});
+
+    index.expect_untouched();
+    repo.write("a.c", "int a;   \n");
+    repo.git({"add", "a.c"});
+    std::filesystem::remove(repo.path("a.c"));
+    UserIndexCheck staged_index(repo);
+    ChildResult refused = repo.run_tool({"--staged"});
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_NE(refused.err.find("\nD\ta.c\n"), std::string::npos) << refused.err;
+    ChildResult forced = repo.run_tool({"--staged", "-f"});
+    EXPECT_EQ(forced.status, 1) << forced.err;
+    EXPECT_EQ(repo.read("a.c"), "int a;\n");
+    staged_index.expect_untouched();
+}
+
 TEST(SafeWrites, FilesOfAKilledRunStopNothing)
 {
     TempRepo repo;

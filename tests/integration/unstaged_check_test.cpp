@@ -56,6 +56,56 @@ TEST(UnstagedCheck, StaleStatDataIsNoUnstagedChange)
     }
 }
 
+// Unstaged changes that `git diff-files` does not see by content or that are no content change:
+// an entry marked assume-unchanged hides an edit; an executable bit set on the working copy is a
+// change of its own.
+TEST(UnstagedCheck, HiddenEditsAndModeChangesAreUnstagedChanges)
+{
+    struct Case {
+        std::string name;
+        std::vector<std::string> args;
+        bool executable_bit;  // else an edit under assume-unchanged
+        int status;
+        std::string a_after;  // empty: as it was
+        bool executable_after;
+    };
+    const std::vector<Case> cases = {
+        {"an edit hidden by assume-unchanged", {"--staged"}, false, 2, "", false},
+        {"an executable bit set and not staged", {"--staged"}, true, 2, "", true},
+        {"an executable bit set and not staged, merged", {"--staged", "--merge"}, true, 1, "int a;\n", true},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        TempRepo repo;
+        repo.write("a.c", "int a;\n");
+        repo.commit_all();
+        repo.write("a.c", "int a;  \n");
+        repo.git({"add", "a.c"});
+        if (row.executable_bit) {
+            ASSERT_EQ(chmod(repo.path("a.c").c_str(), 0755), 0);
+        } else {
+            repo.git({"update-index", "--assume-unchanged", "a.c"});
+            repo.write("a.c", "int a;  \nint precious;\n");
+        }
+        const std::string a_before = repo.read("a.c");
+        UserIndexCheck index(repo);
+
+        ChildResult result = repo.run_tool(row.args);
+
+        EXPECT_EQ(result.status, row.status) << result.err;
+        if (row.status == 2) {
+            EXPECT_EQ(result.err.rfind("The following files would be modified but have unstaged changes:\nM\ta.c\n", 0),
+                      0U)
+                << result.err;
+        }
+        EXPECT_EQ(repo.read("a.c"), row.a_after.empty() ? a_before : row.a_after);
+        struct stat status;
+        ASSERT_EQ(stat(repo.path("a.c").c_str(), &status), 0);
+        EXPECT_EQ((status.st_mode & S_IXUSR) != 0, row.executable_after);
+        index.expect_untouched();
+    }
+}
+
 TEST(UnstagedCheck, FilesOutsideTheSparseCheckoutAreNeverWritten)
 {
     TempRepo repo;

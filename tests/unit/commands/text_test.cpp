@@ -49,6 +49,8 @@ TEST(Text, CommandsAreNamedInBackquotes)
     EXPECT_EQ(described.substr(0, 20), "`fmt --lines=0:0 --l");
     EXPECT_EQ(described.substr(described.size() - 5), " ...`");
     EXPECT_EQ(describe_command({std::string(300, 'x')}), "`" + std::string(300, 'x') + "`");
+    // A name cannot carry a control sequence to the terminal; other words stay as written.
+    EXPECT_EQ(describe_command({"fmt", "e\x1b[2Jx.c", "a\\b", "my file.c"}), "`fmt \"e\\033[2Jx.c\" a\\b my file.c`");
 }
 
 TEST(QuotePath, AsGitListsNames)
