@@ -5,6 +5,7 @@
 #include "support/child.hpp"
 #include "support/project_version.hpp"
 #include "support/required_program.hpp"
+#include "support/run_checks.hpp"
 #include "support/temp_repo.hpp"
 #include "trees/temporary_index.hpp"
 
@@ -38,16 +39,6 @@ ChildResult run_plain(std::vector<std::string> words, std::vector<std::string> e
     request.environment = {"PATH=/usr/local/bin:/usr/bin:/bin", "LC_ALL=C", "MANPAGER=cat", "PAGER=cat"};
     request.environment.insert(request.environment.end(), extra_env.begin(), extra_env.end());
     return run_child(request);
-}
-
-std::vector<std::string> split_lines(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) {
-        lines.push_back(line);
-    }
-    return lines;
 }
 
 std::string collapse_spaces(const std::string& text)
