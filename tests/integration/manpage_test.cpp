@@ -78,7 +78,7 @@ public:
         ChildResult result = run_plain({"groff", "-man", "-Tascii", "-P-cbou", "-rIN=1n", "-rLL=2000n", page_source()});
         EXPECT_EQ(result.status, 0) << result.err;
         std::string section;
-        for (const std::string& line : split_lines(result.out)) {
+        for (const std::string& line : testing::split_lines(result.out)) {
             if (line.empty()) {
                 continue;
             }
@@ -163,7 +163,7 @@ Help tool_help()
     Help help;
     bool in_list = false;
     std::string last_key;
-    for (const std::string& line : split_lines(result.out)) {
+    for (const std::string& line : testing::split_lines(result.out)) {
         if (line.rfind("usage: ", 0) == 0) {
             help.usage = line.substr(7);
         } else if (line == "positional arguments:" || line == "options:") {
