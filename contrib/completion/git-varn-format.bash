@@ -7,7 +7,8 @@
 # source Git's completion script and then this file from ~/.bashrc.
 #
 # Options complete as options, the values of --commit as revisions, and other words as
-# revisions or, when none matches, as file names; after "--" only file names complete.
+# revisions (each side of a range such as main..HEAD or main...HEAD too) or, when none
+# matches, as file names; after "--" only file names complete.
 
 _git_varn_format ()
 {
@@ -34,13 +35,13 @@ _git_varn_format ()
 		;;
 	-*)
 		__gitcomp "
-			--binary= --commit= --diff --diffstat --extensions= --force --patch
-			--quiet --staged --cached --style= --verbose --diff_from_common_commit
-			--jobs= --help
+			--binary= --commit= --diff --diffstat --extensions= --force --merge --patch
+			--quiet --staged --cached --style= --verbose --diff_from_common_commit --merge-base
+			--jobs= --help --version
 			"
 		return
 		;;
 	esac
 
-	__git_complete_refs
+	__git_complete_revlist
 }

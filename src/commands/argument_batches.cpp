@@ -1,5 +1,7 @@
 #include "commands/argument_batches.hpp"
 
+#include "commands/portability.hpp"
+
 #include <cstring>
 #include <unistd.h>
 
@@ -56,7 +58,7 @@ std::size_t argument_room()
     long system_limit = sysconf(_SC_ARG_MAX);
     std::size_t limit = system_limit > 0 ? static_cast<std::size_t>(system_limit) : 131072;
     std::size_t environment = 0;
-    for (char** entry = environ; *entry != nullptr; ++entry) {
+    for (char** entry = process_environment(); *entry != nullptr; ++entry) {
         environment += std::strlen(*entry) + 1 + sizeof(char*);
     }
     constexpr std::size_t k_margin = 4096;

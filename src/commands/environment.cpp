@@ -1,6 +1,7 @@
 #include "commands/environment.hpp"
 
 #include "commands/fatal.hpp"
+#include "commands/portability.hpp"
 
 #include <cerrno>
 #include <cstdlib>
@@ -13,7 +14,7 @@ namespace gvf::commands {
 Environment Environment::capture()
 {
     Environment copy;
-    for (char** entry = environ; *entry != nullptr; ++entry) {
+    for (char** entry = process_environment(); *entry != nullptr; ++entry) {
         copy.m_entries.emplace_back(*entry);
     }
     copy.point();

@@ -20,4 +20,10 @@ struct FatalStop {
 // Writes "error: " and `message` to standard error, then ends the run with status 2.
 [[noreturn]] void die(std::string_view message);
 
+// The same, followed by a line "hint: " and `hint`: what the user can do about it.
+[[noreturn]] void die(std::string_view message, std::string_view hint);
+
+// Writes "hint: " and `hint` to standard error.
+void write_hint(std::string_view hint);
+
 }  // namespace gvf::commands

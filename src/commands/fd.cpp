@@ -1,6 +1,7 @@
 #include "commands/fd.hpp"
 
 #include "commands/fatal.hpp"
+#include "commands/portability.hpp"
 
 #include <cerrno>
 #include <cstring>
@@ -36,7 +37,7 @@ void Fd::close()
 Pipe make_pipe()
 {
     int ends[2];
-    if (::pipe2(ends, O_CLOEXEC) != 0) {
+    if (make_cloexec_pipe(ends) != 0) {
         die(std::string("cannot create a pipe: ") + std::strerror(errno));
     }
     return Pipe{Fd(ends[0]), Fd(ends[1])};

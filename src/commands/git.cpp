@@ -23,7 +23,10 @@ std::string git_dir()
 
 std::string show_toplevel()
 {
-    return run(git_command({"rev-parse", "--show-toplevel"}));
+    // Inside the repository directory Git's own "must be run in a work tree" says it best.
+    RunOptions only_gits_message;
+    only_gits_message.name_command = false;
+    return run(git_command({"rev-parse", "--show-toplevel"}), only_gits_message);
 }
 
 std::string path_word(const std::string& name)

@@ -1,12 +1,22 @@
 #include "commands/output.hpp"
 
+#include "commands/fatal.hpp"
+#include "commands/fd.hpp"
+#include "commands/text.hpp"
+
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <cstring>
+#include <string>
+#include <unistd.h>
 
 namespace gvf::commands {
 
 namespace {
 
 bool g_status_line_open = false;
+bool g_quote_high_bytes = true;
 
 void put(std::FILE* stream, std::string_view text)
 {
@@ -14,6 +24,16 @@ void put(std::FILE* stream, std::string_view text)
 }
 
 }  // namespace
+
+std::string display_name(std::string_view name)
+{
+    return quote_path(name, g_quote_high_bytes);
+}
+
+void set_quote_path(bool quote_high_bytes)
+{
+    g_quote_high_bytes = quote_high_bytes;
+}
 
 void begin_error_output()
 {
@@ -54,10 +74,50 @@ void end_status_line(std::string_view suffix)
     }
 }
 
+namespace {
+
+bool g_output_failed = false;
+
+[[noreturn]] void stop_for_output_error(int error)
+{
+    g_output_failed = true;
+    if (error == EPIPE) {
+        fatal_stop(128 + SIGPIPE);
+    }
+    die(std::string("cannot write to standard output: ") + std::strerror(error));
+}
+
+}  // namespace
+
 void flush_output()
 {
-    std::fflush(stdout);
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        int error = errno != 0 ? errno : EIO;
+        std::clearerr(stdout);
+        if (!g_output_failed) {
+            stop_for_output_error(error);
+        }
+    }
     std::fflush(stderr);
+}
+
+void copy_to_standard_output(int fd)
+{
+    flush_output();
+    char buffer[65536];
+    while (std::size_t got = read_some(fd, buffer, sizeof buffer)) {
+        std::string_view rest(buffer, got);
+        while (!rest.empty()) {
+            ssize_t written = ::write(1, rest.data(), rest.size());
+            if (written < 0 && errno == EINTR) {
+                continue;
+            }
+            if (written <= 0) {
+                stop_for_output_error(written < 0 ? errno : EIO);
+            }
+            rest.remove_prefix(static_cast<std::size_t>(written));
+        }
+    }
 }
 
 }  // namespace gvf::commands

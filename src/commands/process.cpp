@@ -2,6 +2,7 @@
 
 #include "commands/fatal.hpp"
 #include "commands/output.hpp"
+#include "commands/portability.hpp"
 #include "commands/signals.hpp"
 #include "commands/text.hpp"
 
@@ -10,6 +11,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <spawn.h>
+#include <ctime>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -28,7 +30,7 @@ void check_setup(int error, const char* what)
 // Owns the posix_spawn attribute objects for one start.
 class SpawnSetup {
 public:
-    SpawnSetup()
+    explicit SpawnSetup(bool interactive)
     {
         check_setup(posix_spawn_file_actions_init(&m_actions), "file actions");
         if (int error = posix_spawnattr_init(&m_attributes); error != 0) {
@@ -41,10 +43,18 @@ public:
             for (int signal_number : {SIGPIPE, SIGINT, SIGQUIT, SIGTERM, SIGHUP}) {
                 sigaddset(&defaults, signal_number);
             }
+            // Only a child of the terminal's group may be stopped for touching the terminal.
+            if (interactive) {
+                sigaddset(&defaults, SIGTTOU);
+            }
             check_setup(posix_spawnattr_setsigdefault(&m_attributes, &defaults), "signal defaults");
             check_setup(posix_spawnattr_setsigmask(&m_attributes, &original_signal_mask()), "signal mask");
-            check_setup(posix_spawnattr_setflags(&m_attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK),
-                        "flags");
+            short flags = POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK;
+            if (!interactive) {
+                check_setup(posix_spawnattr_setpgroup(&m_attributes, 0), "process group");
+                flags |= POSIX_SPAWN_SETPGROUP;
+            }
+            check_setup(posix_spawnattr_setflags(&m_attributes, flags), "flags");
         } catch (...) {
             destroy();
             throw;
@@ -120,9 +130,10 @@ void ensure_standard_descriptors()
     }
 }
 
-Process::Process(Command command, SpawnOptions options) : m_command(std::move(command))
+Process::Process(Command command, SpawnOptions options)
+    : m_command(std::move(command)), m_own_group(!options.interactive)
 {
-    SpawnSetup setup;
+    SpawnSetup setup(options.interactive);
     Fd child_ends[3];
     int sources[3] = {
         prepare_stream(options.in, true, m_input, child_ends[0]),
@@ -140,13 +151,13 @@ Process::Process(Command command, SpawnOptions options) : m_command(std::move(co
         argv.push_back(word.data());
     }
     argv.push_back(nullptr);
-    char* const* envp = options.env != nullptr ? options.env->envp() : environ;
+    char* const* envp = options.env != nullptr ? options.env->envp() : process_environment();
 
     flush_output();
     block_interrupts();
     int error = posix_spawnp(&m_pid, argv[0], &setup.m_actions, &setup.m_attributes, argv.data(), envp);
     if (error == 0) {
-        record_child(m_pid);
+        record_child(m_pid, m_own_group);
     }
     unblock_interrupts();
 
@@ -154,6 +165,9 @@ Process::Process(Command command, SpawnOptions options) : m_command(std::move(co
         m_pid = -1;
         m_waited = true;
         if (error == ENOENT && !options.missing_message.empty()) {
+            if (!options.missing_hint.empty()) {
+                die(options.missing_message, options.missing_hint);
+            }
             die(options.missing_message);
         }
         die("cannot run " + describe_command(m_command) + ": " + std::strerror(error));
@@ -163,6 +177,7 @@ Process::Process(Command command, SpawnOptions options) : m_command(std::move(co
 Process::Process(Process&& other) noexcept
     : m_command(std::move(other.m_command)),
       m_pid(other.m_pid),
+      m_own_group(other.m_own_group),
       m_waited(other.m_waited),
       m_status(other.m_status),
       m_input(std::move(other.m_input)),
@@ -179,8 +194,39 @@ Process::~Process()
     m_output.close();
     m_error.close();
     if (!m_waited) {
-        wait();
+        end_and_reap();
     }
+}
+
+void Process::end_and_reap() noexcept
+{
+    constexpr int k_step_ms = 5;
+    constexpr int k_terminate_after = 1000 / k_step_ms;
+    constexpr int k_kill_after = k_terminate_after + 2000 / k_step_ms;
+    const struct timespec step = {0, k_step_ms * 1000 * 1000};
+    pid_t target = m_own_group ? -m_pid : m_pid;
+    for (int waited = 0;; ++waited) {
+        siginfo_t info{};
+        int result = waitid(P_PID, static_cast<id_t>(m_pid), &info, WEXITED | WNOWAIT | WNOHANG);
+        if (result == 0 && info.si_pid == m_pid) {
+            break;
+        }
+        if (result != 0 && errno != EINTR) {
+            break;
+        }
+        if (waited == k_terminate_after) {
+            kill(target, SIGTERM);
+        } else if (waited == k_kill_after) {
+            kill(target, SIGKILL);
+        }
+        nanosleep(&step, nullptr);
+    }
+    block_interrupts();
+    forget_child(m_pid);
+    while (waitpid(m_pid, nullptr, 0) < 0 && errno == EINTR) {
+    }
+    unblock_interrupts();
+    m_waited = true;
 }
 
 int Process::wait()
@@ -192,15 +238,25 @@ int Process::wait()
     // Wait without reaping first: while the child is a zombie its pid cannot be reused, so the
     // interrupt handler may still signal it safely until it is forgotten.
     siginfo_t info;
-    while (waitid(P_PID, static_cast<id_t>(m_pid), &info, WEXITED | WNOWAIT) != 0 && errno == EINTR) {
+    while (waitid(P_PID, static_cast<id_t>(m_pid), &info, WEXITED | WNOWAIT) != 0) {
+        if (errno != EINTR) {
+            int error = errno;
+            end_and_reap();
+            die("cannot wait for " + describe_command(m_command) + ": " + std::strerror(error));
+        }
     }
     block_interrupts();
     forget_child(m_pid);
     int raw_status = 0;
-    while (waitpid(m_pid, &raw_status, 0) < 0 && errno == EINTR) {
+    pid_t reaped = -1;
+    while ((reaped = waitpid(m_pid, &raw_status, 0)) < 0 && errno == EINTR) {
     }
+    int error = errno;
     unblock_interrupts();
     m_waited = true;
+    if (reaped != m_pid) {
+        die("cannot wait for " + describe_command(m_command) + ": " + std::strerror(error));
+    }
     m_status = decode_wait_status(raw_status);
     return m_status;
 }

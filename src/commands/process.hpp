@@ -2,9 +2,13 @@
 // Starting a child process and waiting for it.
 //
 // A `Process` is started from its words (never through a shell; a first word without "/" is
-// looked up on PATH) and owns the child until it has been waited for: the destructor closes the
-// tool's pipe ends and then waits, so a child is always reaped before the scope that started it
-// (the temporary index above all) is left. Each standard stream is inherited, a new pipe whose
+// looked up on PATH) and owns the child until it has been waited for. A child the tool does not
+// wait for itself (the run is stopping) is ended by the destructor: it closes the tool's pipe
+// ends, gives the child a moment to end on its own, then sends SIGTERM, and SIGKILL 2 seconds
+// later; so a child is always reaped, and soon, before the scope that started it (the temporary
+// index above all) is left. A child that does not use the terminal runs in a process group of its
+// own, which is signalled as a whole (a wrapper script's own children end with it); interactive
+// children stay in the terminal's group, so that the terminal's keys reach them. Each standard stream is inherited, a new pipe whose
 // other end the `Process` keeps, a new pipe closed at once (an empty input), or a descriptor
 // handed over, such as another child's output. The tool's copy of a handed-over descriptor is
 // closed as soon as the child has started.
@@ -50,8 +54,10 @@ struct SpawnOptions {
     StreamSpec in = StreamSpec::inherit();
     StreamSpec out = StreamSpec::inherit();
     StreamSpec err = StreamSpec::inherit();
-    const Environment* env = nullptr;  // nullptr: the tool's environment of this moment
+    const Environment* env = nullptr;  // nullptr: the tool's environment
     std::string missing_message;
+    std::string missing_hint;          // shown after `missing_message`, when set
+    bool interactive = false;          // uses the terminal: stays in the terminal's process group
 };
 
 class Process {
@@ -71,12 +77,16 @@ public:
     Fd& error() { return m_error; }
 
     // Waits for the child (once; later calls return the same status): its exit code, or the
-    // negated number of the signal that ended it.
+    // negated number of the signal that ended it. A wait that fails is a fatal stop.
     int wait();
 
 private:
+    // Ends a child that was not waited for, as the destructor does.
+    void end_and_reap() noexcept;
+
     Command m_command;
     pid_t m_pid = -1;
+    bool m_own_group = true;
     bool m_waited = false;
     int m_status = 0;
     Fd m_input;

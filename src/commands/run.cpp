@@ -95,6 +95,7 @@ CapturedRun capture(const Command& command, const RunOptions& options)
     spawn.err = StreamSpec::pipe();
     spawn.env = options.env;
     spawn.missing_message = options.missing_message;
+    spawn.missing_hint = options.missing_hint;
     Process process(command, std::move(spawn));
     CapturedOutput captured = drain_output_and_error(process, options.input);
     int status = process.wait();
@@ -103,7 +104,12 @@ CapturedRun capture(const Command& command, const RunOptions& options)
 
 std::string run(const Command& command, const RunOptions& options)
 {
-    auto [status, captured] = capture(command, options);
+    return checked_output(command, capture(command, options), options);
+}
+
+std::string checked_output(const Command& command, const CapturedRun& result, const RunOptions& options)
+{
+    const auto& [status, captured] = result;
     std::string_view error_text = trim_trailing_whitespace(captured.err);
     if (status == 0) {
         if (!captured.err.empty()) {
@@ -115,7 +121,7 @@ std::string run(const Command& command, const RunOptions& options)
         return std::string(trim_line_ends(captured.out));
     }
     if (options.name_command) {
-        write_error_line(command_returned(command, status));
+        write_error_line("error: " + command_returned(command, status));
     }
     if (!captured.err.empty()) {
         write_error_line(error_text);

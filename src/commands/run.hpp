@@ -19,6 +19,7 @@ struct RunOptions {
     std::string_view input;  // written to the command's standard input, which then closes
     const Environment* env = nullptr;
     std::string missing_message;
+    std::string missing_hint;
 };
 
 std::string run(const Command& command, const RunOptions& options = {});
@@ -35,5 +36,9 @@ struct CapturedRun {
 
 // Runs the command as `run` does but reports nothing: for a query whose failure is an answer.
 CapturedRun capture(const Command& command, const RunOptions& options = {});
+
+// What `run` makes of a command `capture` ran: for a query of which only some failures are
+// answers, the others reported as `run` reports them.
+std::string checked_output(const Command& command, const CapturedRun& result, const RunOptions& options = {});
 
 }  // namespace gvf::commands

@@ -1,46 +1,105 @@
 #include "commands/signals.hpp"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
+#include <cerrno>
 #include <csignal>
-#include <cstring>
+#include <ctime>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace gvf::commands {
 
 namespace {
 
 constexpr std::size_t k_max_children = 4096;
-constexpr std::size_t k_max_path = 4096;
-constexpr int k_interrupts[] = {SIGINT, SIGTERM, SIGHUP};
+constexpr int k_interrupts[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+// How long children get to end after SIGTERM, in steps of 10 ms.
+constexpr int k_grace_steps = 200;
 
-std::array<std::atomic<pid_t>, k_max_children> g_children{};
-char g_cleanup_path[k_max_path] = {};
-char g_cleanup_lock_path[k_max_path] = {};
+struct ChildSlot {
+    std::atomic<pid_t> pid{0};
+    std::atomic<bool> own_group{false};
+};
+
+std::array<ChildSlot, k_max_children> g_children;
+std::vector<std::string> g_cleanup_files;
 sigset_t g_original_mask;
 sigset_t g_interrupt_mask;
+int g_block_depth = 0;
+
+void signal_child(const ChildSlot& slot, int signal_number)
+{
+    pid_t pid = slot.pid.load();
+    if (pid > 0) {
+        ::kill(slot.own_group.load() ? -pid : pid, signal_number);
+    }
+}
+
+bool another_interrupt_pending()
+{
+    sigset_t pending;
+    if (::sigpending(&pending) != 0) {
+        return false;
+    }
+    for (int signal_number : k_interrupts) {
+        if (sigismember(&pending, signal_number) == 1) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Reaps the children that have ended; true when none is left.
+bool reap_ended_children(std::array<pid_t, k_max_children>& ended_groups, std::size_t& ended_count)
+{
+    bool all_ended = true;
+    for (ChildSlot& slot : g_children) {
+        pid_t pid = slot.pid.load();
+        if (pid <= 0) {
+            continue;
+        }
+        pid_t reaped = ::waitpid(pid, nullptr, WNOHANG);
+        if (reaped == pid || (reaped < 0 && errno != EINTR)) {
+            if (slot.own_group.load() && ended_count < ended_groups.size()) {
+                ended_groups[ended_count++] = pid;
+            }
+            slot.pid.store(0);
+        } else {
+            all_ended = false;
+        }
+    }
+    return all_ended;
+}
 
 extern "C" void on_interrupt(int signal_number)
 {
-    for (auto& slot : g_children) {
-        pid_t pid = slot.load();
-        if (pid > 0) {
-            ::kill(pid, SIGTERM);
-        }
+    for (const ChildSlot& slot : g_children) {
+        signal_child(slot, SIGTERM);
     }
-    for (auto& slot : g_children) {
-        pid_t pid = slot.load();
-        if (pid > 0) {
-            while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+    std::array<pid_t, k_max_children> ended_groups{};
+    std::size_t ended_count = 0;
+    const struct timespec step = {0, 10 * 1000 * 1000};
+    for (int waited = 0; !reap_ended_children(ended_groups, ended_count); ++waited) {
+        if (waited >= k_grace_steps || another_interrupt_pending()) {
+            for (const ChildSlot& slot : g_children) {
+                signal_child(slot, SIGKILL);
             }
         }
+        ::nanosleep(&step, nullptr);
+    }
+    // What a wrapper left of its group (its own children) goes too.
+    for (std::size_t i = 0; i < ended_count; ++i) {
+        ::kill(-ended_groups[i], SIGKILL);
     }
     // A Git child ended before it could remove its own lock leaves it behind; no other program
-    // takes the lock of the tool's private index.
-    if (g_cleanup_path[0] != '\0') {
-        ::unlink(g_cleanup_path);
-        ::unlink(g_cleanup_lock_path);
+    // takes the lock of the tool's private files.
+    for (const std::string& path : g_cleanup_files) {
+        if (::unlink(path.c_str()) != 0) {
+            ::rmdir(path.c_str());
+        }
     }
     ::signal(signal_number, SIG_DFL);
     sigset_t just_this;
@@ -56,11 +115,14 @@ extern "C" void on_interrupt(int signal_number)
 void install_interrupt_handlers()
 {
     ::signal(SIGPIPE, SIG_IGN);
+    ::signal(SIGCHLD, SIG_DFL);
+    ::signal(SIGTTOU, SIG_IGN);
     sigprocmask(SIG_SETMASK, nullptr, &g_original_mask);
     sigemptyset(&g_interrupt_mask);
     for (int signal_number : k_interrupts) {
         sigaddset(&g_interrupt_mask, signal_number);
     }
+    g_cleanup_files.reserve(64);
     struct sigaction action {};
     action.sa_handler = on_interrupt;
     action.sa_mask = g_interrupt_mask;
@@ -81,21 +143,26 @@ const sigset_t& original_signal_mask()
 
 void block_interrupts()
 {
-    sigprocmask(SIG_BLOCK, &g_interrupt_mask, nullptr);
+    if (g_block_depth++ == 0) {
+        sigprocmask(SIG_BLOCK, &g_interrupt_mask, nullptr);
+    }
 }
 
 void unblock_interrupts()
 {
-    sigprocmask(SIG_UNBLOCK, &g_interrupt_mask, nullptr);
+    if (--g_block_depth == 0) {
+        sigprocmask(SIG_UNBLOCK, &g_interrupt_mask, nullptr);
+    }
 }
 
-void record_child(pid_t pid)
+void record_child(pid_t pid, bool own_group)
 {
     // With every slot taken the child is not recorded: it is still reaped by its owner, only an
     // interrupt would not end it.
-    for (auto& slot : g_children) {
-        if (slot.load() == 0) {
-            slot.store(pid);
+    for (ChildSlot& slot : g_children) {
+        if (slot.pid.load() == 0) {
+            slot.own_group.store(own_group);
+            slot.pid.store(pid);
             return;
         }
     }
@@ -103,23 +170,32 @@ void record_child(pid_t pid)
 
 void forget_child(pid_t pid)
 {
-    for (auto& slot : g_children) {
-        if (slot.load() == pid) {
-            slot.store(0);
+    for (ChildSlot& slot : g_children) {
+        if (slot.pid.load() == pid) {
+            slot.pid.store(0);
             return;
         }
     }
 }
 
-void set_interrupt_cleanup_path(const std::string& path)
+void add_interrupt_cleanup(const std::string& path)
 {
-    std::string lock_path = path.empty() ? "" : path + ".lock";
     block_interrupts();
-    if (lock_path.size() < k_max_path) {
-        std::memcpy(g_cleanup_path, path.c_str(), path.size() + 1);
-        std::memcpy(g_cleanup_lock_path, lock_path.c_str(), lock_path.size() + 1);
-    } else {
-        g_cleanup_path[0] = '\0';
+    try {
+        g_cleanup_files.push_back(path);
+    } catch (...) {
+        unblock_interrupts();
+        throw;
+    }
+    unblock_interrupts();
+}
+
+void drop_interrupt_cleanup(const std::string& path)
+{
+    block_interrupts();
+    auto found = std::find(g_cleanup_files.begin(), g_cleanup_files.end(), path);
+    if (found != g_cleanup_files.end()) {
+        g_cleanup_files.erase(found);
     }
     unblock_interrupts();
 }

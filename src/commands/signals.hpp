@@ -1,17 +1,21 @@
 #pragma once
-// Interrupts: the children to end and the file to remove when the tool is stopped by a signal.
+// Signals: the children to end and the files to remove when the tool is stopped by a signal.
 //
-// `install_interrupt_handlers` (once, from the entry point) makes SIGINT, SIGTERM and SIGHUP
-// end every child recorded here, wait for each, delete the path set by
-// `set_interrupt_cleanup_path`, and then end the tool by the same signal. The handler does only
-// async-signal-safe work on state prepared beforehand.
+// `install_interrupt_handlers` (once, from the entry point) makes SIGINT, SIGTERM, SIGHUP and
+// SIGQUIT send SIGTERM to every child recorded here (to its whole process group when it has one of its
+// own), give them 2 seconds to end, then kill what is left with SIGKILL (at once when a second
+// interrupt arrives meanwhile), reap them, delete the files registered for clean-up, and end the
+// tool by the same signal. The handler does only async-signal-safe work on state prepared
+// beforehand.
 //
-// Children are recorded between `block_interrupts` and `unblock_interrupts`, so that a signal
-// cannot arrive between the start of a child and its recording. SIGPIPE is ignored for the
-// whole run: a child that stops reading becomes a reported failure, not a silent death.
+// Children are recorded, and clean-up files registered, with interrupts blocked, so that a signal
+// never finds the lists half changed. SIGPIPE is ignored for the whole run: a child that stops
+// reading becomes a reported failure, not a silent death. SIGCHLD is reset to its default, since
+// a parent may hand on "ignored", which would make every wait fail. SIGTTOU is ignored, so that
+// children in process groups of their own can write to the terminal even with `stty tostop`.
 
-#include <string>
 #include <csignal>
+#include <string>
 #include <sys/types.h>
 
 namespace gvf::commands {
@@ -21,15 +25,29 @@ void install_interrupt_handlers();
 // The signal mask the tool had before it blocked anything; children start with it.
 const sigset_t& original_signal_mask();
 
+// Calls nest: interrupts are let through again by the unblock that matches the first block.
 void block_interrupts();
 void unblock_interrupts();
 
-// Both are called with interrupts blocked.
-void record_child(pid_t pid);
+// Holds interrupts back for its lifetime: a step that must not be cut in two (the last look at
+// the files and their renames). A signal that came meanwhile takes effect at the end.
+class HeldInterrupts {
+public:
+    HeldInterrupts() { block_interrupts(); }
+    ~HeldInterrupts() { unblock_interrupts(); }
+    HeldInterrupts(const HeldInterrupts&) = delete;
+    HeldInterrupts& operator=(const HeldInterrupts&) = delete;
+};
+
+// Both are called with interrupts blocked. `own_group`: the child leads a process group of its
+// own, which is signalled as a whole.
+void record_child(pid_t pid, bool own_group);
 void forget_child(pid_t pid);
 
-// The file to delete (with its ".lock") if a signal ends the run; an empty path clears it.
-void set_interrupt_cleanup_path(const std::string& path);
+// A file (or an empty directory) to delete if a signal ends the run, and the end of that need;
+// they are deleted in the order they were added.
+void add_interrupt_cleanup(const std::string& path);
+void drop_interrupt_cleanup(const std::string& path);
 
 // While an interactive child owns the terminal the tool ignores SIGINT and SIGQUIT, as
 // system() does, and decides by the child's status alone.

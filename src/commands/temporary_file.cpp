@@ -1,6 +1,7 @@
 #include "commands/temporary_file.hpp"
 
 #include "commands/fatal.hpp"
+#include "commands/portability.hpp"
 
 #include <cerrno>
 #include <cstdlib>
@@ -16,7 +17,7 @@ TemporaryFile::TemporaryFile()
     const char* directory = std::getenv("TMPDIR");
     std::string pattern = std::string(directory != nullptr && *directory != '\0' ? directory : "/tmp") +
                           "/git-varn-format-XXXXXX";
-    m_fd = Fd(mkostemp(pattern.data(), O_CLOEXEC));
+    m_fd = Fd(make_cloexec_temporary_file(pattern.data()));
     if (!m_fd.valid()) {
         die("cannot create a temporary file in " + pattern + ": " + std::strerror(errno));
     }

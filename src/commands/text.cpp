@@ -107,11 +107,68 @@ std::vector<std::string> split_nul_names(std::string_view listing)
     return names;
 }
 
+std::string quote_path(std::string_view name, bool quote_high_bytes)
+{
+    auto needs_escape = [&](unsigned char c) {
+        return c < 0x20 || c == 0x7F || c == '"' || c == '\\' || (quote_high_bytes && c >= 0x80);
+    };
+    bool plain = true;
+    for (char c : name) {
+        plain = plain && !needs_escape(static_cast<unsigned char>(c));
+    }
+    if (plain) {
+        return std::string(name);
+    }
+    std::string quoted = "\"";
+    for (char c : name) {
+        unsigned char byte = static_cast<unsigned char>(c);
+        if (!needs_escape(byte)) {
+            quoted += c;
+            continue;
+        }
+        quoted += '\\';
+        switch (c) {
+        case '\a': quoted += 'a'; break;
+        case '\b': quoted += 'b'; break;
+        case '\t': quoted += 't'; break;
+        case '\n': quoted += 'n'; break;
+        case '\v': quoted += 'v'; break;
+        case '\f': quoted += 'f'; break;
+        case '\r': quoted += 'r'; break;
+        case '"': quoted += '"'; break;
+        case '\\': quoted += '\\'; break;
+        default:
+            quoted += static_cast<char>('0' + ((byte >> 6) & 7));
+            quoted += static_cast<char>('0' + ((byte >> 3) & 7));
+            quoted += static_cast<char>('0' + (byte & 7));
+        }
+    }
+    quoted += '"';
+    return quoted;
+}
+
 std::string describe_command(const std::vector<std::string>& words)
 {
-    // Appended piece by piece: a literal before a temporary string makes GCC 12 warn falsely.
+    // A command of thousands of names would bury the message: only its beginning is shown.
+    constexpr std::size_t k_shown = 300;
+    // Each word as Git would list it as a name: no control character reaches the terminal.
+    std::vector<std::string> shown;
+    shown.reserve(words.size());
+    for (const std::string& word : words) {
+        bool control = false;
+        for (char c : word) {
+            control = control || static_cast<unsigned char>(c) < 0x20 || c == 0x7F;
+        }
+        shown.push_back(control ? quote_path(word, false) : word);
+    }
+    std::string joined = join(shown, " ");
     std::string described = "`";
-    described += join(words, " ");
+    if (joined.size() > k_shown) {
+        described.append(joined, 0, k_shown);
+        described += " ...";
+    } else {
+        described += joined;
+    }
     described += '`';
     return described;
 }

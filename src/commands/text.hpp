@@ -53,7 +53,14 @@ std::vector<std::string_view> split_text(std::string_view text, char separator);
 // removed.
 std::vector<std::string> split_nul_names(std::string_view listing);
 
-// A command as messages name it: its words joined by single spaces, inside backquotes.
+// `name` as Git shows it in its own lists: unchanged when it needs no quotes, else inside double
+// quotes with C-style escapes for control characters, DEL, '"' and '\' (\t, \n, ... or three
+// octal digits), and with `quote_high_bytes` also every byte above 0x7F in octal.
+std::string quote_path(std::string_view name, bool quote_high_bytes);
+
+// A command as messages name it: its words joined by single spaces, inside backquotes, a word
+// holding a control character quoted as `quote_path` does; past its first 300 characters it is cut,
+// and " ..." says so.
 std::string describe_command(const std::vector<std::string>& words);
 
 // "`WORDS` failed" and "`WORDS` returned STATUS".

@@ -5,12 +5,12 @@
 #include "commands/output.hpp"
 #include "discovery/extensions.hpp"
 #include "discovery/formatter.hpp"
+#include "discovery/index_state.hpp"
 
 #include <cerrno>
 #include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <unordered_set>
 
 namespace gvf::discovery {
 
@@ -24,56 +24,100 @@ void cd_to_toplevel()
 
 namespace {
 
-void filter_symlinks(ChangedLines& changed_lines)
+bool is_symlink_on_disk(const std::string& name)
 {
-    changed_lines.remove_if([](const std::string& name) {
-        struct stat status;
-        return lstat(name.c_str(), &status) == 0 && S_ISLNK(status.st_mode);
+    struct stat status;
+    return lstat(name.c_str(), &status) == 0 && S_ISLNK(status.st_mode);
+}
+
+void filter_symlinks(ChangedLines& changed_lines, Side side)
+{
+    changed_lines.remove_if([&](const FileRanges& entry) {
+        return entry.mode == k_symlink_mode || (side == Side::working_tree && is_symlink_on_disk(entry.file));
     });
 }
 
-void filter_ignored_files(ChangedLines& changed_lines, const std::string& binary)
+// Removes what the working tree cannot be formatted for; returns the unresolved conflicts
+// among the changed files with an allowed extension, in diff order.
+std::vector<std::string> filter_by_index_state(ChangedLines& changed_lines, Side side,
+                                               const std::vector<std::string>& allowed)
 {
-    std::unordered_set<std::string> ignored = list_ignored_files(binary, changed_lines.names());
-    if (!ignored.empty()) {
-        changed_lines.remove_if([&](const std::string& name) { return ignored.count(name) != 0; });
+    std::vector<std::string> conflicts;
+    if (side == Side::working_tree && !changed_lines.empty()) {
+        IndexStates states = IndexStates::read([&](const std::string& name) { return changed_lines.contains(name); });
+        changed_lines.remove_if([&](const FileRanges& entry) {
+            if (states.is_unmerged(entry.file)) {
+                conflicts.push_back(entry.file);
+                return true;
+            }
+            return states.is_skip_worktree(entry.file);
+        });
+    }
+    for (const std::string& name : changed_lines.unmerged()) {
+        if (has_allowed_extension(name, allowed)) {
+            conflicts.push_back(name);
+        }
+    }
+    return conflicts;
+}
+
+void filter_ignored_files(ChangedLines& changed_lines, const std::string& binary, int verbosity)
+{
+    IgnoreList list = list_ignored_files(binary, changed_lines.names());
+    if (!list.supported && verbosity >= 1) {
+        commands::write_line("varn-format has no ignore list; no file is ignored");
+    }
+    if (!list.ignored.empty()) {
+        changed_lines.remove_if([&](const FileRanges& entry) { return list.ignored.count(entry.file) != 0; });
+    }
+}
+
+void write_report(const std::vector<std::string>& before, const ChangedLines& changed_lines)
+{
+    bool header_written = false;
+    for (const std::string& name : before) {
+        if (!changed_lines.contains(name)) {
+            if (!header_written) {
+                commands::write_line(
+                    "Ignoring the following files (wrong extension, symlink, or ignored by varn-format):");
+                header_written = true;
+            }
+            commands::write_line("    " + name);
+        }
+    }
+    if (!changed_lines.empty()) {
+        commands::write_line("Running varn-format on the following files:");
+        for (const FileRanges& entry : changed_lines) {
+            commands::write_line("    " + entry.file);
+        }
     }
 }
 
 }  // namespace
 
-bool select_candidates(ChangedLines& changed_lines, const std::string& extensions, const std::string& binary,
-                       int verbosity)
+bool select_candidates(ChangedLines& changed_lines, const Selection& selection)
 {
     std::vector<std::string> before;
-    if (verbosity >= 1) {
+    if (selection.verbosity >= 1) {
         before = changed_lines.names();
     }
-    filter_by_extension(changed_lines, allowed_extensions(extensions));
-    filter_symlinks(changed_lines);
-    filter_ignored_files(changed_lines, binary);
-
-    if (verbosity >= 1) {
-        bool header_written = false;
-        for (const std::string& name : before) {
-            if (!changed_lines.contains(name)) {
-                if (!header_written) {
-                    commands::write_line(
-                        "Ignoring the following files (wrong extension, symlink, or ignored by varn-format):");
-                    header_written = true;
-                }
-                commands::write_line("    " + name);
-            }
-        }
-        if (!changed_lines.empty()) {
-            commands::write_line("Running varn-format on the following files:");
-            for (const FileRanges& entry : changed_lines) {
-                commands::write_line("    " + entry.file);
-            }
+    changed_lines.remove_if([](const FileRanges& entry) { return entry.mode == k_submodule_mode; });
+    std::vector<std::string> allowed = allowed_extensions(selection.extensions);
+    filter_by_extension(changed_lines, allowed);
+    filter_symlinks(changed_lines, selection.side);
+    std::vector<std::string> conflicts = filter_by_index_state(changed_lines, selection.side, allowed);
+    if (selection.verbosity >= 0) {
+        for (const std::string& name : conflicts) {
+            commands::write_error_line("skipping " + name + ": unresolved merge conflict");
         }
     }
+    filter_ignored_files(changed_lines, selection.binary, selection.verbosity);
+
+    if (selection.verbosity >= 1) {
+        write_report(before, changed_lines);
+    }
     if (changed_lines.empty()) {
-        if (verbosity >= 0) {
+        if (selection.verbosity >= 0) {
             commands::write_line("no modified files to format");
         }
         return false;

@@ -3,11 +3,19 @@
 //
 // `cd_to_toplevel` moves the run to the top level of the working tree, where every path is
 // relative to the top level, as the diff wrote them; the selection runs there. In this order it
-// removes the files whose extension is not allowed, the symbolic links and the files the
-// formatter's own ignore rules exclude (`binary -list-ignored NAME...`), then writes the verbose
-// report.
+// removes
+//   - submodules (mode 160000 on the side being formatted), whatever their name;
+//   - the files whose extension is not allowed;
+//   - symbolic links, as the side being formatted has them: the mode the diff gives the new side
+//     (the staged entry, the commit's tree entry), and in the working tree also the file system;
+//   - in the working tree, unmerged files and files outside the sparse checkout (skip-worktree);
+//   - the files the formatter's own ignore rules exclude (`binary -list-ignored NAME...`);
+// then writes the verbose report. Each unresolved conflict with an allowed extension is named on
+// standard error ("skipping NAME: unresolved merge conflict") unless the run is quiet; the
+// staged diff reports those files as unmerged instead of giving them ranges.
 
 #include "discovery/changed_lines.hpp"
+#include "discovery/comparison.hpp"
 
 #include <string>
 
@@ -15,9 +23,15 @@ namespace gvf::discovery {
 
 void cd_to_toplevel();
 
+struct Selection {
+    Side side = Side::working_tree;
+    std::string extensions;  // the option as given
+    std::string binary;
+    int verbosity = 0;
+};
+
 // The whole selection with its report; returns false when no file is left (after writing
 // "no modified files to format" at verbosity 0 or more).
-bool select_candidates(ChangedLines& changed_lines, const std::string& extensions, const std::string& binary,
-                       int verbosity);
+bool select_candidates(ChangedLines& changed_lines, const Selection& selection);
 
 }  // namespace gvf::discovery

@@ -2,11 +2,11 @@
 
 namespace gvf::discovery {
 
-void ChangedLines::add_range(const std::string& file, Range range)
+void ChangedLines::add_range(const std::string& file, Range range, std::uint32_t mode)
 {
     auto [found, inserted] = m_index.try_emplace(file, m_entries.size());
     if (inserted) {
-        m_entries.push_back(FileRanges{file, {}});
+        m_entries.push_back(FileRanges{file, {}, mode});
     }
     m_entries[found->second].ranges.push_back(range);
 }

@@ -2,12 +2,14 @@
 // The changed line ranges of every changed file.
 //
 // Files keep the order in which the diff first gave them a range; ranges keep diff order and
-// are never merged or sorted. Candidate selection removes files in place; the formatting run
-// reads what is left.
+// are never merged or sorted. Each file also keeps the mode the diff gave its new side, and the
+// diff's unmerged paths (which it compares with nothing) are kept apart. Candidate selection
+// removes files in place; the formatting run reads what is left.
 
 #include <cstdint>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace gvf::discovery {
@@ -20,24 +22,31 @@ struct Range {
     bool operator==(const Range&) const = default;
 };
 
+// Modes as Git writes them; 0 is a mode the diff did not give.
+constexpr std::uint32_t k_symlink_mode = 0120000;
+constexpr std::uint32_t k_submodule_mode = 0160000;
+
 struct FileRanges {
     std::string file;
     std::vector<Range> ranges;
+    std::uint32_t mode = 0;  // of the new side, as the diff gives it
 
     bool operator==(const FileRanges&) const = default;
 };
 
 class ChangedLines {
 public:
-    void add_range(const std::string& file, Range range);
+    // Adds a range to `file`; `mode` is recorded when this creates the file's entry.
+    void add_range(const std::string& file, Range range, std::uint32_t mode = 0);
+    void add_unmerged(std::string file) { m_unmerged.push_back(std::move(file)); }
 
-    // Removes every file for which `should_remove(name)` is true.
+    // Removes every file for which `should_remove(entry)` is true.
     template <typename Predicate>
     void remove_if(Predicate should_remove)
     {
         std::vector<FileRanges> kept;
         for (FileRanges& entry : m_entries) {
-            if (!should_remove(entry.file)) {
+            if (!should_remove(std::as_const(entry))) {
                 kept.push_back(std::move(entry));
             }
         }
@@ -51,6 +60,8 @@ public:
     std::vector<std::string> names() const;
 
     const std::vector<FileRanges>& entries() const { return m_entries; }
+    // The paths the diff reported as unmerged, in its order; they have no entry.
+    const std::vector<std::string>& unmerged() const { return m_unmerged; }
     auto begin() const { return m_entries.begin(); }
     auto end() const { return m_entries.end(); }
 
@@ -59,6 +70,7 @@ private:
 
     std::vector<FileRanges> m_entries;
     std::unordered_map<std::string, std::size_t> m_index;
+    std::vector<std::string> m_unmerged;
 };
 
 }  // namespace gvf::discovery

@@ -7,9 +7,9 @@
 //   - the working tree (`git diff-index BASE`), its files read from the file system;
 //   - the index (`git diff-index --cached BASE`), its content the user's staged entries;
 //   - a commit (`git diff-tree BASE COMMIT`), its content the commit's tree.
-// `base` is a commit word as the user wrote it, or the empty tree's id on a branch without
-// commits. With `from_merge_base` the change starts at the merge base of `base` and the
-// formatted commit instead (as `git diff-tree --merge-base` reads it).
+// `base` is a commit word as the user wrote it, or an object id the front end found for it: a
+// merge base (`--merge-base`, `A...B`), a first parent (`A^!`), or the empty tree (a branch
+// without commits, or the parent of a root commit). `commit` is a commit word or id too.
 
 #include <string>
 
@@ -19,15 +19,14 @@ enum class Side { working_tree, index, commit };
 
 struct Comparison {
     std::string base;
-    bool from_merge_base = false;
     Side side = Side::working_tree;
     std::string commit;  // the formatted commit, for `Side::commit` only
 
-    static Comparison of_working_tree(std::string base) { return {std::move(base), false, Side::working_tree, {}}; }
-    static Comparison of_index(std::string base) { return {std::move(base), false, Side::index, {}}; }
-    static Comparison of_commits(std::string base, std::string commit, bool from_merge_base)
+    static Comparison of_working_tree(std::string base) { return {std::move(base), Side::working_tree, {}}; }
+    static Comparison of_index(std::string base) { return {std::move(base), Side::index, {}}; }
+    static Comparison of_commits(std::string base, std::string commit)
     {
-        return {std::move(base), from_merge_base, Side::commit, std::move(commit)};
+        return {std::move(base), Side::commit, std::move(commit)};
     }
 };
 

@@ -102,7 +102,53 @@ std::optional<HunkHeader> parse_hunk_header(std::string_view line)
     return header;
 }
 
+std::optional<std::uint32_t> parse_mode(std::string_view word)
+{
+    word = without_line_end(word);
+    if (word.empty() || word.size() > 7 || word.find_first_not_of("01234567") != std::string_view::npos) {
+        return std::nullopt;
+    }
+    std::uint32_t mode = 0;
+    for (char digit : word) {
+        mode = mode * 8 + static_cast<std::uint32_t>(digit - '0');
+    }
+    return mode;
+}
+
+bool starts_with(std::string_view text, std::string_view start)
+{
+    return text.substr(0, start.size()) == start;
+}
+
 }  // namespace
+
+void DiffParser::read_extended_header(std::string_view line)
+{
+    if (starts_with(line, "diff --git ")) {
+        m_new_mode = 0;
+    } else if (starts_with(line, "new file mode ")) {
+        m_new_mode = parse_mode(line.substr(14)).value_or(0);
+    } else if (starts_with(line, "new mode ")) {
+        m_new_mode = parse_mode(line.substr(9)).value_or(0);
+    } else if (starts_with(line, "index ")) {
+        // "index OLD..NEW MODE" when the mode is the same on both sides; without a mode the
+        // "new mode" line before it has given the new one.
+        std::string_view rest = without_line_end(line.substr(6));
+        std::size_t space = rest.find(' ');
+        if (space != std::string_view::npos) {
+            m_new_mode = parse_mode(rest.substr(space + 1)).value_or(0);
+        }
+    } else if (starts_with(line, "* Unmerged path ")) {
+        // Git writes this name as it is, unquoted.
+        std::string_view name = line.substr(16);
+        if (!name.empty() && name.back() == '\n') {
+            name.remove_suffix(1);
+        }
+        if (std::string path(name); is_kept(path)) {
+            m_changed_lines.add_unmerged(std::move(path));
+        }
+    }
+}
 
 bool DiffParser::consume_body_line(std::string_view line)
 {
@@ -136,14 +182,16 @@ void DiffParser::feed(std::string_view line)
     if (consume_body_line(line)) {
         return;
     }
+    read_extended_header(line);
     if (std::optional<std::string> path = parse_file_header(line)) {
         m_current_file = std::move(*path);
     }
     if (std::optional<HunkHeader> hunk = parse_hunk_header(line)) {
         m_old_left = hunk->old_count;
         m_new_left = hunk->new_count;
-        if (hunk->new_start != 0) {
-            m_changed_lines.add_range(m_current_file, Range{hunk->new_start, hunk->new_count == 0 ? 1 : hunk->new_count});
+        if (hunk->new_start != 0 && is_kept(m_current_file)) {
+            Range range{hunk->new_start, hunk->new_count == 0 ? 1 : hunk->new_count};
+            m_changed_lines.add_range(m_current_file, range, m_new_mode);
         }
     }
 }

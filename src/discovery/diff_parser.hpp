@@ -7,26 +7,42 @@
 // TAB removed); a hunk header "@@ -old +start[,count]" adds the range (start, count) of the new
 // side, a count of 0 counting as 1, and a start of 0 adding nothing. Lines inside a hunk's body
 // are content, even an added line that itself begins with "++ ".
+//
+// Between a "diff --git" line and its hunks, the extended header gives the new side's mode
+// ("new file mode M", "new mode M", or "index A..B M" when both sides share it), which the file's
+// entry keeps; "* Unmerged path NAME" (the index compared with a commit during a conflict) is
+// recorded as unmerged. Renames and copies need nothing of their own: the "+++ " line names the
+// new path and the hunks hold only the edited lines.
 
 #include "discovery/changed_lines.hpp"
 
 #include <string>
 #include <string_view>
+#include <unordered_set>
 
 namespace gvf::discovery {
 
 class DiffParser {
 public:
+    // With `kept_paths`, only those paths get entries (or are recorded as unmerged); the set
+    // must outlive the parser.
+    explicit DiffParser(const std::unordered_set<std::string>* kept_paths = nullptr) : m_kept_paths(kept_paths) {}
+
     void feed(std::string_view line);
     ChangedLines take() { return std::move(m_changed_lines); }
 
 private:
     bool consume_body_line(std::string_view line);
+    void read_extended_header(std::string_view line);
 
+    bool is_kept(const std::string& path) const { return m_kept_paths == nullptr || m_kept_paths->count(path) != 0; }
+
+    const std::unordered_set<std::string>* m_kept_paths;
     ChangedLines m_changed_lines;
     std::string m_current_file;
     std::int64_t m_old_left = 0;
     std::int64_t m_new_left = 0;
+    std::uint32_t m_new_mode = 0;  // of the current file's new side; 0 until the header gives it
 };
 
 // Parses a whole diff text; for tests and small inputs.

@@ -28,6 +28,27 @@ std::string normalise(const std::string& path)
     return normal;
 }
 
+bool is_word_character(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '/';
+}
+
+// Whether `line` holds `word` on its own, not as part of a longer name such as a file's.
+bool mentions_word(std::string_view line, std::string_view word)
+{
+    for (std::size_t at = line.find(word); at != std::string_view::npos; at = line.find(word, at + 1)) {
+        std::size_t end = at + word.size();
+        bool starts = at == 0 || (!is_word_character(line[at - 1]) && line[at - 1] != '.');
+        bool ends = end == line.size() || (!is_word_character(line[end]) && line[end] != '-' &&
+                                           (line[end] != '.' || end + 1 == line.size() ||
+                                            !is_word_character(line[end + 1])));
+        if (starts && ends) {
+            return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 std::string absolute_binary_path(const std::string& binary, const std::string& current_directory)
@@ -38,12 +59,28 @@ std::string absolute_binary_path(const std::string& binary, const std::string& c
     return normalise(binary.front() == '/' ? binary : current_directory + '/' + binary);
 }
 
+const std::string_view k_missing_formatter_hint =
+    "install varn-format on your PATH, or name the program with --binary or varnFormat.binary";
+
 std::string missing_formatter_message(const std::string& binary)
 {
     return "cannot find executable \"" + binary + "\"";
 }
 
-std::unordered_set<std::string> list_ignored_files(const std::string& binary, const std::vector<std::string>& names)
+bool refuses_ignore_list_query(std::string_view error_text)
+{
+    for (std::string_view line : commands::split_text(error_text, '\n')) {
+        std::string lowered = commands::lower_case(line);
+        auto has = [&](std::string_view word) { return lowered.find(word) != std::string::npos; };
+        if (mentions_word(line, "-list-ignored") && (has("unknown") || has("unrecogni")) &&
+            (has("option") || has("argument"))) {
+            return true;
+        }
+    }
+    return false;
+}
+
+IgnoreList list_ignored_files(const std::string& binary, const std::vector<std::string>& names)
 {
     // Names go to the formatter in a form it cannot read as options; it echoes them as given.
     std::vector<std::string> words;
@@ -54,17 +91,24 @@ std::unordered_set<std::string> list_ignored_files(const std::string& binary, co
             name_of_word.emplace(words.back(), name);
         }
     }
-    std::unordered_set<std::string> ignored;
+    IgnoreList list;
     commands::RunOptions options;
     options.missing_message = missing_formatter_message(binary);
-    for (const std::string& listing : commands::run_in_batches({binary, "-list-ignored"}, words, options, true)) {
+    options.missing_hint = k_missing_formatter_hint;
+    for (const commands::Command& query :
+         commands::argument_batches({binary, "-list-ignored"}, words, commands::argument_room())) {
+        commands::CapturedRun result = commands::capture(query, options);
+        if (result.status != 0 && refuses_ignore_list_query(result.output.err)) {
+            return IgnoreList{false, {}};
+        }
+        std::string listing = commands::checked_output(query, result, options);
         for (std::string_view listed : commands::split_text(listing, '\n')) {
             std::string name(listed);
             auto mapped = name_of_word.find(name);
-            ignored.insert(mapped == name_of_word.end() ? name : mapped->second);
+            list.ignored.insert(mapped == name_of_word.end() ? name : mapped->second);
         }
     }
-    return ignored;
+    return list;
 }
 
 commands::Command formatting_words(const Formatter& formatter, const std::string& filename,

@@ -10,6 +10,8 @@
 //     `... --assume-filename=NAME` reads the content from standard input; either writes the whole
 //     content to standard output, formatted within the ranges and otherwise unchanged.
 // A formatter that cannot be found stops the run with `cannot find executable "BINARY"`.
+// Versions that predate the ignore list refuse `-list-ignored` as an unknown option; for them no
+// file is ignored.
 
 #include "commands/process.hpp"
 #include "discovery/changed_lines.hpp"
@@ -32,9 +34,20 @@ struct Formatter {
 std::string absolute_binary_path(const std::string& binary, const std::string& current_directory);
 
 std::string missing_formatter_message(const std::string& binary);
+extern const std::string_view k_missing_formatter_hint;
 
-// The names of `names` that the formatter's ignore rules exclude (asked even for no names).
-std::unordered_set<std::string> list_ignored_files(const std::string& binary, const std::vector<std::string>& names);
+struct IgnoreList {
+    bool supported = true;  // false: the formatter has no ignore list
+    std::unordered_set<std::string> ignored;
+};
+
+// The names of `names` that the formatter's ignore rules exclude (asked even for no names). A
+// failure of the query stops the run, unless the formatter refused `-list-ignored` as unknown.
+IgnoreList list_ignored_files(const std::string& binary, const std::vector<std::string>& names);
+
+// Whether a failed query's error text refuses `-list-ignored` as an unknown (or unrecognised)
+// option or argument, on one line, in any case.
+bool refuses_ignore_list_query(std::string_view error_text);
 
 // The words that format `filename` within `ranges`: the style when it is set and not empty, one
 // "--lines=FIRST:LAST" per range in order (never merged), then the name, or with `from_input`

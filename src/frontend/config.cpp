@@ -16,8 +16,11 @@ ConfigMap parse_git_config(std::string_view listing)
         std::size_t newline = piece.find('\n');
         if (newline == std::string_view::npos) {
             config[std::string(piece)] = "true";
+            config.bare_keys.emplace(piece);
         } else {
-            config[std::string(piece.substr(0, newline))] = std::string(piece.substr(newline + 1));
+            std::string key(piece.substr(0, newline));
+            config.bare_keys.erase(key);
+            config[key] = std::string(piece.substr(newline + 1));
         }
     }
     return config;

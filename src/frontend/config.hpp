@@ -5,13 +5,20 @@
 // case, joined by a dot: "varnformat.binary"); a key listed again replaces the earlier value.
 
 #include <map>
+#include <set>
 #include <optional>
 #include <string>
 #include <string_view>
 
 namespace gvf::frontend {
 
-using ConfigMap = std::map<std::string, std::string>;
+// Every setting by key. A key written without "=" reads as "true" (as a boolean setting of Git
+// does) and is also remembered in `bare_keys`, so that a setting that needs a text can say it has
+// none.
+struct ConfigMap : std::map<std::string, std::string> {
+    using std::map<std::string, std::string>::map;
+    std::set<std::string> bare_keys;
+};
 
 // Splits the output of `git config --list --null`: NUL-ended pieces of key, newline, value; a
 // piece without a newline is a key set to "true".

@@ -33,6 +33,10 @@ int main(int argc, char** argv)
         gvf::commands::write_error_line(std::string("error: ") + error.what());
         status = 2;
     }
-    gvf::commands::flush_output();
+    try {
+        gvf::commands::flush_output();
+    } catch (const gvf::commands::FatalStop& stop) {
+        status = stop.status;
+    }
     return exit_status(status);
 }

@@ -1,8 +1,9 @@
 #include "frontend/option_table.hpp"
 
 #include "commands/text.hpp"
+#include "discovery/extensions.hpp"
 
-#include <unistd.h>
+#include <thread>
 
 namespace gvf::frontend {
 
@@ -15,12 +16,14 @@ const std::vector<std::string_view> k_default_extensions = {
 
 namespace {
 
+const Refusal k_stored = std::nullopt;
+
 OptionSpec flag(std::vector<std::string> names, char short_name, std::string help, bool Options::*field)
 {
     return {std::move(names), short_name, OptionKind::flag, "", std::move(help),
             [field](Options& options, const std::string&) {
                 options.*field = true;
-                return true;
+                return k_stored;
             }};
 }
 
@@ -29,18 +32,14 @@ OptionSpec count(std::vector<std::string> names, char short_name, std::string he
     return {std::move(names), short_name, OptionKind::count, "", std::move(help),
             [field](Options& options, const std::string&) {
                 ++(options.*field);
-                return true;
+                return k_stored;
             }};
 }
 
-OptionSpec text(std::string name, std::string help, std::string Options::*field)
+OptionSpec value(std::string name, std::string help, std::function<Refusal(Options&, const std::string&)> store)
 {
     std::string value_name = commands::upper_case(name);
-    return {{std::move(name)}, '\0', OptionKind::value, value_name, std::move(help),
-            [field](Options& options, const std::string& value) {
-                options.*field = value;
-                return true;
-            }};
+    return {{std::move(name)}, '\0', OptionKind::value, value_name, std::move(help), std::move(store)};
 }
 
 std::string joined_default_extensions()
@@ -48,10 +47,11 @@ std::string joined_default_extensions()
     return commands::join(k_default_extensions, ",");
 }
 
-// The number of processors online now; 1 when the system does not say.
+// The number of processors online now (as the standard library counts them, which POSIX leaves
+// open); 1 when the system does not say.
 int online_processors()
 {
-    long count = sysconf(_SC_NPROCESSORS_ONLN);
+    unsigned count = std::thread::hardware_concurrency();
     return count >= 1 && count <= 100000 ? static_cast<int>(count) : 1;
 }
 
@@ -68,66 +68,127 @@ std::optional<int> parse_job_count(const std::string& text)
     return value;
 }
 
+Refusal store_binary(Options& options, const std::string& binary)
+{
+    options.binary = binary;
+    options.binary_configured = false;
+    return k_stored;
+}
+
+Refusal store_commit(Options& options, const std::string& commit)
+{
+    options.commit = commit;
+    options.commit_configured = true;
+    options.commit_from_setting = false;
+    return k_stored;
+}
+
+Refusal store_extensions(Options& options, const std::string& extensions)
+{
+    if (std::optional<std::string> problem = discovery::extension_list_problem(extensions)) {
+        return problem;
+    }
+    options.extensions = extensions;
+    return k_stored;
+}
+
+Refusal store_style(Options& options, const std::string& style)
+{
+    options.style = style;
+    return k_stored;
+}
+
+Refusal store_jobs(Options& options, const std::string& text)
+{
+    std::optional<int> jobs = parse_job_count(text);
+    if (!jobs) {
+        return "";
+    }
+    options.jobs = *jobs;
+    return k_stored;
+}
+
 }  // namespace
 
 const std::vector<OptionSpec>& option_table()
 {
     static const std::vector<OptionSpec> table = {
-        text("binary", "path to varn-format", &Options::binary),
-        {{"commit"}, '\0', OptionKind::value, "COMMIT", "default commit to use if none is specified",
-         [](Options& options, const std::string& value) {
-             options.commit = value;
-             options.commit_configured = true;
-             return true;
-         }},
+        value("binary", "path to varn-format", store_binary),
+        value("commit", "default commit to use if none is specified", store_commit),
         flag({"diff"}, '\0', "print a diff instead of applying the changes", &Options::diff),
         flag({"diffstat"}, '\0', "print a diffstat instead of applying the changes", &Options::diffstat),
-        text("extensions",
-             "comma-separated list of file extensions to format, excluding the period and case-insensitive",
-             &Options::extensions),
+        value("extensions",
+              "comma-separated list of file extensions to format, excluding the period and case-insensitive",
+              store_extensions),
         flag({"force"}, 'f', "allow changes to unstaged files", &Options::force),
+        flag({"merge"}, 'm', "merge the formatting into files with unstaged changes", &Options::merge),
         flag({"patch"}, 'p', "select hunks interactively", &Options::patch),
         count({"quiet"}, 'q', "print less information", &Options::quiet),
         flag({"staged", "cached"}, '\0', "format lines in the stage instead of the working dir", &Options::staged),
-        {{"style"}, '\0', OptionKind::value, "STYLE", "passed to varn-format",
-         [](Options& options, const std::string& value) {
-             options.style = value;
-             return true;
-         }},
+        value("style", "passed to varn-format", store_style),
         count({"verbose"}, 'v', "print extra information", &Options::verbose),
         flag({"diff_from_common_commit"}, '\0',
              "diff from the last common commit for commits in separate branches rather than the exact point of "
              "the commits",
              &Options::diff_from_common_commit),
+        flag({"diff-from-common-commit"}, '\0', "the same as --diff_from_common_commit",
+             &Options::diff_from_common_commit),
+        flag({"merge-base"}, '\0', "diff from the merge base of <commit> and HEAD, or of the two commits",
+             &Options::merge_base),
         {{"jobs"}, 'j', OptionKind::value, "N",
          "number of files to format at the same time (default: varnFormat.jobs, else the number of online "
          "processors)",
-         [](Options& options, const std::string& value) {
-             std::optional<int> jobs = parse_job_count(value);
-             if (jobs) {
-                 options.jobs = *jobs;
-             }
-             return jobs.has_value();
-         }},
+         store_jobs},
     };
     return table;
 }
 
-Options default_options(const ConfigMap& config, std::string& invalid_key)
+std::string_view value_hint(std::string_view option)
+{
+    if (option == "jobs") {
+        return "the number of jobs is a positive number: how many files to format at the same time";
+    }
+    return {};
+}
+
+Options default_options(const ConfigMap& config, std::vector<BadSetting>& bad_settings)
 {
     Options options;
     options.binary = config_value(config, "varnformat.binary").value_or("varn-format");
+    options.binary_configured = config.count("varnformat.binary") != 0;
     std::optional<std::string> commit = config_value(config, "varnformat.commit");
     options.commit = commit.value_or("HEAD");
     options.commit_configured = commit.has_value();
-    options.extensions = config_value(config, "varnformat.extensions").value_or(joined_default_extensions());
+    options.commit_from_setting = commit.has_value();
+    options.extensions = joined_default_extensions();
     options.style = config_value(config, "varnformat.style");
     options.jobs = online_processors();
-    if (std::optional<std::string> jobs = config_value(config, "varnformat.jobs")) {
-        if (std::optional<int> count = parse_job_count(*jobs)) {
-            options.jobs = *count;
-        } else {
-            invalid_key = "varnFormat.jobs";
+    // The settings an option would refuse, checked by that option's own store.
+    struct Checked {
+        const char* key;
+        const char* name;
+        std::string option;
+        Refusal (*store)(Options&, const std::string&);
+    };
+    for (const Checked& checked : {Checked{"varnformat.extensions", "varnFormat.extensions", "extensions",
+                                           store_extensions},
+                                   Checked{"varnformat.jobs", "varnFormat.jobs", "jobs", store_jobs}}) {
+        if (config.bare_keys.count(checked.key) != 0) {
+            continue;  // reported below, with Git's words
+        }
+        if (std::optional<std::string> setting = config_value(config, checked.key)) {
+            if (Refusal refusal = checked.store(options, *setting)) {
+                bad_settings.push_back(BadSetting{checked.name, checked.option, *refusal});
+            }
+        }
+    }
+    // A text setting written without "=" has no value; Git reads it as "true", which would make
+    // "true" the formatter or the style.
+    for (const char* name : {"varnFormat.binary", "varnFormat.commit", "varnFormat.extensions", "varnFormat.jobs",
+                             "varnFormat.style"}) {
+        std::string key = commands::lower_case(name);
+        if (config.bare_keys.count(key) != 0) {
+            bad_settings.push_back(BadSetting{name, key.substr(key.find('.') + 1), "", true});
         }
     }
     return options;

@@ -9,18 +9,22 @@ namespace gvf::frontend {
 
 struct Options {
     std::string binary;
+    bool binary_configured = false;  // `binary` from the configuration, not the command line
     std::string commit;
-    bool commit_configured = false;  // `commit` set by the command line or the configuration
+    bool commit_configured = false;
+    bool commit_from_setting = false;  // `commit` is varnFormat.commit's  // `commit` set by the command line or the configuration
     bool diff = false;
     bool diffstat = false;
     std::string extensions;
     bool force = false;
+    bool merge = false;
     bool patch = false;
     int quiet = 0;
     bool staged = false;
     std::optional<std::string> style;
     int verbose = 0;
     bool diff_from_common_commit = false;
+    bool merge_base = false;
     int jobs = 1;
     std::vector<std::string> args;
 

@@ -11,6 +11,7 @@ namespace gvf::frontend {
 namespace {
 
 const OptionSpec k_help_option{{"help"}, 'h', OptionKind::flag, "", "", {}};
+const OptionSpec k_version_option{{"version"}, '\0', OptionKind::flag, "", "", {}};
 
 class Parser {
 public:
@@ -19,7 +20,7 @@ public:
     {
     }
 
-    void parse(const std::string& invalid_config_key)
+    void parse(const std::vector<BadSetting>& bad_settings)
     {
         for (m_next = 0; m_next < m_words.size();) {
             const std::string& word = m_words[m_next++];
@@ -31,22 +32,34 @@ public:
                 m_options.args.push_back(word);
             }
         }
-        if (!invalid_config_key.empty()) {
-            fail("bad value for the configuration key " + invalid_config_key);
+        // A setting the command line overrides is never used, so its value does not matter.
+        for (const BadSetting& bad : bad_settings) {
+            if (std::find(m_given.begin(), m_given.end(), bad.option) != m_given.end()) {
+                continue;
+            }
+            if (bad.missing_value) {
+                // Git's own words for such a setting.
+                commands::die("missing value for '" + bad.key + "'");
+            }
+            fail("bad value for the configuration key " + bad.key + (bad.problem.empty() ? "" : ": " + bad.problem),
+                 value_hint(bad.option));
         }
     }
 
 private:
-    [[noreturn]] void fail(const std::string& message)
+    [[noreturn]] void fail(const std::string& message, std::string_view hint = {})
     {
-        m_err << "usage: " << k_usage << '\n' << k_program_name << ": error: " << message << '\n';
+        m_err << "usage: " << k_usage << "\nerror: " << message << '\n';
+        if (!hint.empty()) {
+            m_err << "hint: " << hint << '\n';
+        }
         m_err.flush();
         commands::fatal_stop(2);
     }
 
     const OptionSpec& find_long(const std::string& name)
     {
-        std::vector<const OptionSpec*> all{&k_help_option};
+        std::vector<const OptionSpec*> all{&k_help_option, &k_version_option};
         for (const OptionSpec& option : option_table()) {
             all.push_back(&option);
         }
@@ -138,9 +151,17 @@ private:
             m_out.flush();
             commands::fatal_stop(0);
         }
-        if (!option.store(m_options, value)) {
-            fail("option " + shown_name(option) + ": invalid value: '" + value + "'");
+        if (&option == &k_version_option) {
+            m_out << version_text();
+            m_out.flush();
+            commands::fatal_stop(0);
         }
+        if (Refusal refusal = option.store(m_options, value)) {
+            fail("option " + shown_name(option) + ": invalid value: '" + value + "'" +
+                     (refusal->empty() ? "" : ": " + *refusal),
+                 value_hint(option.long_names.front()));
+        }
+        m_given.push_back(option.long_names.front());
     }
 
     static std::string shown_name(const OptionSpec& option)
@@ -157,6 +178,7 @@ private:
     std::ostream& m_out;
     std::ostream& m_err;
     std::size_t m_next = 0;
+    std::vector<std::string> m_given;  // the first long name of every option the words set
 };
 
 }  // namespace
@@ -170,9 +192,9 @@ SplitWords split_dash_dash(const std::vector<std::string>& words)
 Options parse_options(const std::vector<std::string>& words, const ConfigMap& config, std::ostream& out,
                       std::ostream& err)
 {
-    std::string invalid_key;
-    Options options = default_options(config, invalid_key);
-    Parser(words, options, out, err).parse(invalid_key);
+    std::vector<BadSetting> bad_settings;
+    Options options = default_options(config, bad_settings);
+    Parser(words, options, out, err).parse(bad_settings);
     return options;
 }
 

@@ -8,7 +8,9 @@
 // short flags alone or combined, counts adding up, every other word positional.
 //
 // A request for help writes the help to `out` and ends the run with status 0; an option error
-// writes the usage and an error line naming the program to `err` and ends it with status 2.
+// writes the usage and an error line naming the program to `err` and ends it with status 2. A
+// configured value that its option would refuse is such an error too, unless the words set the
+// option themselves.
 
 #include "frontend/config.hpp"
 #include "frontend/options.hpp"

@@ -33,7 +33,16 @@ std::string current_directory()
     return path.string();
 }
 
-int show_or_apply(const Options& options, const trees::FormattedTrees& trees,
+// A formatter path from the configuration is relative to the top level (a formatter kept in the
+// repository works from every directory); one from the command line to where the run started.
+std::string formatter_path(const Options& options)
+{
+    bool relative_path = options.binary.find('/') != std::string::npos && options.binary.front() != '/';
+    std::string against = relative_path && options.binary_configured ? commands::show_toplevel() : current_directory();
+    return discovery::absolute_binary_path(options.binary, against);
+}
+
+int show_or_apply(const Options& options, discovery::Side side, const trees::FormattedTrees& trees,
                   std::optional<trees::RepositoryLock>& lock)
 {
     if (options.diff || options.diffstat) {
@@ -46,13 +55,13 @@ int show_or_apply(const Options& options, const trees::FormattedTrees& trees,
     if (options.diffstat) {
         return outcome::print_diffstat(trees.old_tree, trees.new_tree);
     }
-    std::vector<std::string> changed =
-        outcome::apply_changes(trees.old_tree, trees.new_tree, options.force, options.patch);
     int verbosity = options.verbosity();
+    outcome::ApplyRequest request{side, options.force, options.patch, options.merge, verbosity};
+    std::vector<std::string> changed = outcome::apply_changes(trees.old_tree, trees.new_tree, request);
     if ((verbosity >= 0 && !options.patch) || verbosity >= 1) {
         commands::write_line("changed files:");
         for (const std::string& name : changed) {
-            commands::write_line("    " + name);
+            commands::write_line("    " + commands::display_name(name));
         }
     }
     return 1;
@@ -64,16 +73,18 @@ int run_tool(const std::vector<std::string>& arguments)
 {
     commands::prepare_tool_environment();
     ConfigMap config = load_git_config();
+    commands::set_quote_path(config_flag(config, "core.quotepath", true));
     SplitWords words = split_dash_dash(arguments);
     Options options = parse_options(words.before, config, std::cout, std::cerr);
     int verbosity = options.verbosity();
 
     CommitsAndFiles commits_and_files =
-        interpret_args(options.args, words.dash_dash, options.commit, unborn_head_base(options));
+        interpret_args(options.args, words.dash_dash, options.commit, unborn_head_base(options),
+                       options.commit_from_setting ? "varnFormat.commit" : "");
     check_argument_combination(commits_and_files, options);
     trees::FormattingRequest request{
         make_comparison(commits_and_files, options),
-        discovery::Formatter{discovery::absolute_binary_path(options.binary, current_directory()), options.style},
+        discovery::Formatter{formatter_path(options), options.style},
         options.jobs,
         config_flag(config, "core.filemode", true),
         verbosity,
@@ -85,7 +96,8 @@ int run_tool(const std::vector<std::string>& arguments)
     discovery::ChangedLines changed_lines =
         discovery::compute_diff_and_extract_lines(request.comparison, commits_and_files.files);
     discovery::cd_to_toplevel();
-    if (!discovery::select_candidates(changed_lines, options.extensions, request.formatter.binary, verbosity)) {
+    discovery::Selection selection{request.comparison.side, options.extensions, request.formatter.binary, verbosity};
+    if (!discovery::select_candidates(changed_lines, selection)) {
         return 0;
     }
 
@@ -93,7 +105,7 @@ int run_tool(const std::vector<std::string>& arguments)
     if (!trees) {
         return 0;
     }
-    return show_or_apply(options, *trees, lock);
+    return show_or_apply(options, request.comparison.side, *trees, lock);
 }
 
 }  // namespace gvf::frontend

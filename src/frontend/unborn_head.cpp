@@ -14,6 +14,11 @@ bool git_query_succeeds(const commands::Command& command)
 
 }  // namespace
 
+std::string empty_tree_id()
+{
+    return commands::run(commands::git_command({"hash-object", "-t", "tree", "/dev/null"}));
+}
+
 std::optional<std::string> unborn_head_base(const Options& options)
 {
     if (options.commit_configured) {
@@ -27,7 +32,7 @@ std::optional<std::string> unborn_head_base(const Options& options)
         git_query_succeeds(commands::git_command({"rev-parse", "--quiet", "--verify", "HEAD"}))) {
         return std::nullopt;
     }
-    return commands::run(commands::git_command({"hash-object", "-t", "tree", "/dev/null"}));
+    return empty_tree_id();
 }
 
 }  // namespace gvf::frontend

@@ -13,6 +13,9 @@
 
 namespace gvf::frontend {
 
+// The id of the empty tree in this repository's hash function.
+std::string empty_tree_id();
+
 // The empty tree's id when the default commit is the built-in "HEAD" (not set by the command line
 // or the configuration) and HEAD is an unborn branch, else nothing.
 std::optional<std::string> unborn_head_base(const Options& options);

@@ -7,79 +7,274 @@
 #include "commands/run.hpp"
 #include "commands/signals.hpp"
 #include "commands/text.hpp"
+#include "outcome/changed_files.hpp"
+#include "outcome/checkout_content.hpp"
+#include "outcome/merge_formatting.hpp"
+#include "outcome/pending_writes.hpp"
+#include "outcome/unstaged_changes.hpp"
+#include "outcome/working_files.hpp"
 #include "trees/temporary_index.hpp"
+#include "trees/tree_writer.hpp"
+
+#include <csignal>
+#include <sys/stat.h>
+#include <optional>
+#include <unordered_set>
 
 namespace gvf::outcome {
 
 namespace {
 
-void refuse_unstaged_changes(const std::vector<std::string>& names)
+using Ids = std::vector<std::optional<std::string>>;
+
+std::vector<std::string> names_of(const std::vector<ChangedFile>& files)
 {
-    std::string report;
-    for (const std::string& part :
-         commands::run_in_batches(commands::git_command({"--literal-pathspecs", "diff-files", "--name-status", "--"}), names, {}, false)) {
-        if (!part.empty()) {
-            report += (report.empty() ? "" : "\n") + part;
-        }
+    std::vector<std::string> names;
+    names.reserve(files.size());
+    for (const ChangedFile& file : files) {
+        names.push_back(file.name);
     }
-    if (report.empty()) {
+    return names;
+}
+
+// Leaves out the files outside the sparse checkout, saying so.
+void leave_out_sparse_files(std::vector<ChangedFile>& files, int verbosity)
+{
+    std::unordered_set<std::string> outside = outside_sparse_checkout(names_of(files));
+    if (outside.empty()) {
         return;
     }
-    commands::write_error_line("The following files would be modified but have unstaged changes:");
-    commands::write_error_line(report);
-    commands::write_error_line("Please commit, stage, or stash them first.");
+    std::vector<ChangedFile> kept;
+    for (ChangedFile& file : files) {
+        if (outside.count(file.name) == 0) {
+            kept.push_back(std::move(file));
+        } else if (verbosity >= 0) {
+            commands::write_error_line("skipping " + commands::display_name(file.name) +
+                                       ": outside the sparse checkout");
+        }
+    }
+    files = std::move(kept);
+}
+
+// How each file gets its new content, decided once every working copy has been looked at.
+struct Plan {
+    std::vector<ChangedFile> files;
+    // What each working copy must still hold right before it is replaced.
+    Ids expected;
+    // Whether the formatting is merged into the working copy instead of written over it.
+    std::vector<bool> merged;
+};
+
+Plan make_plan(std::vector<ChangedFile> files, const ApplyRequest& request)
+{
+    Plan plan;
+    Ids now = hash_working_files(names_of(files));
+    // `git diff-files` trusts entries marked assume-unchanged (or core.ignoreStat); the staged
+    // content is checked against the working copy itself, so that no edit is lost unforced.
+    if (request.side == discovery::Side::index && !request.force && !request.merge) {
+        std::vector<UnstagedChange> missed;
+        for (std::size_t i = 0; i < files.size(); ++i) {
+            if (now[i] != std::optional<std::string>(files[i].old_blob)) {
+                missed.push_back(UnstagedChange{now[i] ? "M" : "D", files[i].name});
+            }
+        }
+        if (!missed.empty()) {
+            report_unstaged_changes(missed, true);
+            commands::fatal_stop(2);
+        }
+    }
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        bool as_formatted = now[i] == std::optional<std::string>(files[i].old_blob);
+        plan.merged.push_back(request.merge && !as_formatted);
+        // Without a merge the working copy of the working-tree side must be what was formatted;
+        // otherwise it must stay as the run saw it now.
+        bool formatted_here = request.side == discovery::Side::working_tree && !plan.merged.back();
+        plan.expected.push_back(formatted_here ? std::optional<std::string>(files[i].old_blob) : now[i]);
+    }
+    plan.files = std::move(files);
+    return plan;
+}
+
+[[noreturn]] void refuse_conflicts(const std::vector<std::string>& conflicting)
+{
+    for (const std::string& name : conflicting) {
+        commands::write_error_line("error: the formatting of " + commands::display_name(name) +
+                                   " conflicts with its unstaged changes");
+    }
     commands::fatal_stop(2);
 }
 
-void check_out_files(const trees::TemporaryIndexScope& scope, const std::vector<std::string>& names)
+void check_unchanged(const Plan& plan)
 {
-    commands::RunOptions options;
-    options.env = &scope.environment();
-    commands::Command base = commands::git_command({"checkout-index", "-f", "--"});
-    std::vector<commands::Command> batches = commands::argument_batches(base, names, commands::argument_room());
-    if (batches.size() == 1) {
-        commands::run(batches.front(), options);
-        return;
+    Ids now = hash_working_files(names_of(plan.files));
+    for (std::size_t i = 0; i < plan.files.size(); ++i) {
+        // A working copy that is missing must still be missing (only `--force` writes it then).
+        if (now[i] != plan.expected[i]) {
+            commands::die(commands::display_name(plan.files[i].name) +
+                          " changed while it was being formatted; run again");
+        }
     }
-    // Too many names for one command line: Git reads them from its input instead.
-    std::string input;
-    for (const std::string& name : names) {
-        input += name;
-        input += '\0';
-    }
-    options.input = input;
-    commands::run(commands::git_command({"checkout-index", "-f", "-z", "--stdin"}), options);
 }
 
-void pick_hunks(const trees::TemporaryIndexScope& scope, const std::string& new_tree)
+// With `--merge` a file keeps the working copy's executable bit (an unstaged change like any
+// other); else it gets its entry's.
+bool executable(const ChangedFile& file, bool merge)
 {
-    commands::Command command = commands::git_command({"checkout", "--patch", new_tree});
-    commands::IgnoreTerminalInterrupts interactive;
+    struct stat status;
+    if (merge && lstat(file.name.c_str(), &status) == 0 && S_ISREG(status.st_mode)) {
+        return (status.st_mode & S_IXUSR) != 0;
+    }
+    return file.new_mode == "100755";
+}
+
+// Every new content written beside its target, every merge made, and only then every target
+// replaced.
+void write_files(const Plan& plan, bool merge)
+{
+    PendingWrites writes;
+    CheckoutContent content;
+    std::optional<FormattingMerger> merger;
+    std::vector<std::string> conflicting;
+    for (std::size_t i = 0; i < plan.files.size(); ++i) {
+        const ChangedFile& file = plan.files[i];
+        writes.add(file.name, executable(file, merge), [&](const PendingWrites::Writer& write) {
+            if (!plan.merged[i]) {
+                content.read(file.new_blob, file.name, write);
+                return;
+            }
+            if (!plan.expected[i]) {
+                conflicting.push_back(file.name);
+                return;
+            }
+            if (!merger) {
+                merger.emplace(content);
+            }
+            if (!merger->merge(file, write)) {
+                conflicting.push_back(file.name);
+            }
+        });
+    }
+    if (!conflicting.empty()) {
+        refuse_conflicts(conflicting);
+    }
+    // From the last look to the last rename no interrupt may leave some files replaced and
+    // others not.
+    commands::HeldInterrupts held;
+    check_unchanged(plan);
+    writes.replace_all();
+}
+
+// The blob of a merged content (in its working-tree form, so stored as `git add` would).
+std::string store_merged(FormattingMerger& merger, const ChangedFile& file)
+{
     commands::SpawnOptions spawn;
-    spawn.env = &scope.environment();
-    commands::Process process(command, std::move(spawn));
-    int status = process.wait();
-    if (status != 0) {
-        commands::die(commands::command_returned(command, status));
+    spawn.in = commands::StreamSpec::pipe();
+    spawn.out = commands::StreamSpec::pipe();
+    commands::Process hash(commands::git_command({"hash-object", "-w", "--path=" + file.name, "--stdin"}),
+                           std::move(spawn));
+    bool clean = merger.merge(file, [&](std::string_view piece) {
+        if (!commands::write_all(hash.input().get(), piece)) {
+            commands::die(commands::command_failed(hash.command()));
+        }
+    });
+    hash.input().close();
+    std::string id = commands::read_all(hash.output().get());
+    hash.output().close();
+    if (hash.wait() != 0) {
+        commands::die(commands::command_failed(hash.command()));
+    }
+    return clean ? std::string(commands::trim_line_ends(id)) : std::string();
+}
+
+// The tree whose hunks are offered: the formatted tree, with the merged content for the files
+// whose formatting is merged into their working copies.
+std::string tree_to_offer(const std::string& new_tree, const Plan& plan)
+{
+    std::vector<std::string> records;
+    std::vector<std::string> conflicting;
+    CheckoutContent content;
+    std::optional<FormattingMerger> merger;
+    for (std::size_t i = 0; i < plan.files.size(); ++i) {
+        if (!plan.merged[i]) {
+            continue;
+        }
+        const ChangedFile& file = plan.files[i];
+        if (!merger) {
+            merger.emplace(content);
+        }
+        std::string blob = plan.expected[i] ? store_merged(*merger, file) : std::string();
+        if (blob.empty()) {
+            conflicting.push_back(file.name);
+        } else {
+            records.push_back(file.new_mode + " " + blob + "\t" + file.name);
+        }
+    }
+    if (!conflicting.empty()) {
+        refuse_conflicts(conflicting);
+    }
+    if (records.empty()) {
+        return new_tree;
+    }
+    return trees::temporary_index_file(new_tree, [&](const trees::TemporaryIndexScope& scope) {
+        trees::TreeWriter writer(scope, "--index-info");
+        for (const std::string& record : records) {
+            if (!writer.add(record)) {
+                break;
+            }
+        }
+        return writer.finish();
+    });
+}
+
+void pick_hunks(const trees::TemporaryIndexScope& scope, const std::string& source_tree,
+                const std::vector<std::string>& names)
+{
+    commands::Command base = commands::git_command(
+        {"--literal-pathspecs", "restore", "--patch", "--source=" + source_tree, "--worktree", "--"});
+    for (const commands::Command& command : commands::argument_batches(base, names, commands::argument_room())) {
+        commands::IgnoreTerminalInterrupts interactive;
+        commands::SpawnOptions spawn;
+        spawn.env = &scope.environment();
+        spawn.interactive = true;
+        commands::Process process(command, std::move(spawn));
+        int status = process.wait();
+        if (status == -SIGINT) {
+            // The user pressed Ctrl-C at the prompt: Git has said what it had to.
+            commands::fatal_stop(128 + SIGINT);
+        }
+        if (status != 0) {
+            commands::die(commands::command_returned(command, status));
+        }
     }
 }
 
 }  // namespace
 
-std::vector<std::string> apply_changes(const std::string& old_tree, const std::string& new_tree, bool force,
-                                       bool patch_mode)
+std::vector<std::string> apply_changes(const std::string& old_tree, const std::string& new_tree,
+                                       const ApplyRequest& request)
 {
-    std::vector<std::string> names = commands::split_nul_names(commands::run(
-        commands::git_command({"diff-tree", "--diff-filter=M", "-r", "-z", "--name-only", old_tree, new_tree})));
-    if (!force && !names.empty()) {
-        refuse_unstaged_changes(names);
+    std::vector<ChangedFile> files = read_changed_files(old_tree, new_tree);
+    leave_out_sparse_files(files, request.verbosity);
+    std::vector<std::string> names = names_of(files);
+    if (files.empty()) {
+        return names;
     }
-    if (patch_mode) {
-        trees::temporary_index_file(old_tree, [&](const trees::TemporaryIndexScope& scope) { pick_hunks(scope, new_tree); });
-    } else if (!names.empty()) {
-        trees::temporary_index_file(new_tree,
-                                    [&](const trees::TemporaryIndexScope& scope) { check_out_files(scope, names); });
+    if (!request.force && !request.merge) {
+        std::vector<UnstagedChange> unstaged = find_unstaged_changes(names);
+        if (!unstaged.empty()) {
+            report_unstaged_changes(unstaged, request.side == discovery::Side::index);
+            commands::fatal_stop(2);
+        }
     }
+    Plan plan = make_plan(std::move(files), request);
+    if (request.patch) {
+        std::string source = tree_to_offer(new_tree, plan);
+        trees::temporary_index_file(old_tree, [&](const trees::TemporaryIndexScope& scope) {
+            pick_hunks(scope, source, names);
+        });
+        return names;
+    }
+    write_files(plan, request.merge);
     return names;
 }
 

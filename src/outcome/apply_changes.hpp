@@ -1,17 +1,35 @@
 #pragma once
 // Writing the formatted files into the working tree.
 //
-// The files the formatting changed are written from a temporary index holding `new_tree`, or
-// with `patch_mode` picked hunk by hunk by the user from a temporary index holding `old_tree`.
-// The user's index is never written. Unless `force` is set, a changed file with unstaged
-// changes stops the run before anything is touched.
+// The files the formatting changed are written all at once through `PendingWrites` (each file
+// either its old or its new content, none replaced until all are written), or, with `patch`,
+// picked hunk by hunk by the user (`git restore --patch` from the formatted tree, with a
+// temporary index holding the unformatted one). The user's index is never written, and a file
+// outside the sparse checkout is never written (it is named on standard error instead).
+//
+// Unless `force` is set, a changed file with unstaged changes stops the run before anything is
+// touched; with `merge` its working copy gets the formatting by a three-way merge instead (see
+// merge_formatting.hpp). Right before the files are replaced, each must still hold what the run
+// read (the content that was formatted, or what the unstaged-changes check saw): a file saved
+// meanwhile stops the run with nothing replaced.
+
+#include "discovery/comparison.hpp"
 
 #include <string>
 #include <vector>
 
 namespace gvf::outcome {
 
-std::vector<std::string> apply_changes(const std::string& old_tree, const std::string& new_tree, bool force,
-                                       bool patch_mode);
+struct ApplyRequest {
+    discovery::Side side = discovery::Side::working_tree;
+    bool force = false;
+    bool patch = false;
+    bool merge = false;
+    int verbosity = 0;
+};
+
+// The names of the files written (or offered hunk by hunk), in Git's order.
+std::vector<std::string> apply_changes(const std::string& old_tree, const std::string& new_tree,
+                                       const ApplyRequest& request);
 
 }  // namespace gvf::outcome

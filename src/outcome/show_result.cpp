@@ -1,16 +1,31 @@
 #include "outcome/show_result.hpp"
 
 #include "commands/git.hpp"
+#include "commands/output.hpp"
 #include "commands/signals.hpp"
+
+#include <unistd.h>
 
 namespace gvf::outcome {
 
 namespace {
 
+// On a terminal Git writes straight to it (or its pager); elsewhere its output passes through the
+// tool, which notices a failed write that Git's diff would not report.
 int run_on_terminal(commands::Command command)
 {
     commands::IgnoreTerminalInterrupts interactive;
-    commands::Process process(std::move(command), commands::SpawnOptions{});
+    commands::SpawnOptions spawn;
+    spawn.interactive = true;
+    bool on_terminal = isatty(1) == 1;
+    if (!on_terminal) {
+        spawn.out = commands::StreamSpec::pipe();
+    }
+    commands::Process process(std::move(command), std::move(spawn));
+    if (!on_terminal) {
+        commands::copy_to_standard_output(process.output().get());
+        process.output().close();
+    }
     return process.wait();
 }
 

@@ -3,10 +3,11 @@
 //
 // The directory is "varn-format-blobs" in the repository directory, beside the temporary index,
 // created afresh (readable by the user alone) and removed with everything in it when the object
-// goes out of scope. A signal ends the run before that; what it leaves is removed when the next
-// run creates the directory, since the run holds the repository lock (repository_lock.hpp) and
-// no other run can own it then. Its files are named by a number the owner chooses; each is
-// created afresh and removed when it is done with.
+// goes out of scope, or by the interrupt handler when a signal ends the run (see signals.hpp).
+// What a run killed by SIGKILL leaves is removed when the next run creates the directory, since
+// the run holds the repository lock (repository_lock.hpp) and no other run can own it then. Its
+// files are named by a number the owner chooses; each is created afresh and removed when it is
+// done with.
 
 #include "commands/fd.hpp"
 

@@ -33,23 +33,29 @@ TemporaryIndexScope::TemporaryIndexScope(const std::optional<std::string>& tree)
     const char* given = std::getenv("GIT_CONFIG_PARAMETERS");
     std::string settings = given != nullptr && *given != '\0' ? std::string(given) + " " : "";
     m_environment.set("GIT_CONFIG_PARAMETERS", settings + "'core.splitindex=false'");
-    commands::set_interrupt_cleanup_path(m_path);
+    commands::add_interrupt_cleanup(m_path);
+    commands::add_interrupt_cleanup(m_path + ".lock");
     try {
         remove_index_files(m_path);
         commands::RunOptions options;
         options.env = &m_environment;
         commands::run(commands::git_command({"read-tree", tree ? *tree : "--empty"}), options);
     } catch (...) {
-        remove_index_files(m_path);
-        commands::set_interrupt_cleanup_path("");
+        forget_index_files();
         throw;
     }
 }
 
 TemporaryIndexScope::~TemporaryIndexScope()
 {
+    forget_index_files();
+}
+
+void TemporaryIndexScope::forget_index_files()
+{
     remove_index_files(m_path);
-    commands::set_interrupt_cleanup_path("");
+    commands::drop_interrupt_cleanup(m_path);
+    commands::drop_interrupt_cleanup(m_path + ".lock");
 }
 
 }  // namespace gvf::trees

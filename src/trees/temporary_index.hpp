@@ -39,6 +39,8 @@ public:
     const commands::Environment& environment() const { return m_environment; }
 
 private:
+    void forget_index_files();
+
     std::string m_path;
     commands::Environment m_environment;
 };

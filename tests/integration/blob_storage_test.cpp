@@ -7,6 +7,7 @@
 #include "support/temp_repo.hpp"
 
 #include <algorithm>
+#include <csignal>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -221,6 +222,54 @@ TEST(BlobStorage, GitsOwnOutputBufferingCannotHoldTheRunUp)
         EXPECT_EQ(*status, 1) << repo.read("../tool.err");
         EXPECT_EQ(diff_changes(repo.read("../tool.out")), (Lines{"-int v2;  ", "+int v2;"}));
     }
+}
+
+// The files the blob writer reads by name are the run's own: none is left after a signal, and
+// one that cannot be written stops the run before anything is replaced.
+TEST(BlobStorage, TheScratchFilesGoOnEveryWayOut)
+{
+    TempRepo repo;
+    for (const char* name : {"a.c", "b.c", "c.c"}) {
+        repo.write(name, numbered(20));
+    }
+    repo.commit_all();
+    for (const char* name : {"a.c", "b.c", "c.c"}) {
+        repo.write(name, numbered(20, {{2, "int v2;  "}}));
+    }
+    UserIndexCheck index(repo);
+    Handshake formatter(repo, "formatter");
+    ToolRun held;
+    formatter.hold_formatter(held);
+    ChildRequest request;
+    request.words = {"git-varn-format", "--jobs=3"};
+    request.directory = repo.path();
+    request.environment = repo.environment(held);
+    BackgroundChild tool(request, repo.root() + "/tool.out", repo.root() + "/tool.err");
+    bool formatting = formatter.arrived() && wait_until([&] { return repo.exists(k_scratch_directory + "/2"); });
+
+    ASSERT_EQ(kill(tool.pid(), SIGTERM), 0);
+    std::optional<int> status = tool.wait_for(std::chrono::seconds(20), repo.path());
+
+    ASSERT_TRUE(formatting) << "the run never reached the formatter: " << repo.read("../tool.err");
+    ASSERT_TRUE(status.has_value()) << "the run did not end after the signal";
+    EXPECT_EQ(*status, -SIGTERM);
+    expect_no_scratch_directory(repo);
+    index.expect_untouched();
+
+    // The formatted content of b.c, about 3 KB, passes the limit on the size of a file.
+    repo.write("b.c", numbered(400, {{2, "int v2;  "}}));
+    ToolRun limited;
+    limited.args = {"-f", "--jobs=1"};
+    limited.file_size_limit = 2048;
+    limited.ignored_signals = {SIGXFSZ};
+    ChildResult result = repo.run_tool_with(limited);
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, "error: cannot write the formatted content of b.c to " + k_scratch_directory +
+                              "/1: File too large\n");
+    EXPECT_EQ(repo.read("a.c"), numbered(20, {{2, "int v2;  "}}));
+    expect_no_scratch_directory(repo);
+    index.expect_untouched();
 }
 
 TEST(BlobStorage, RepositoriesWithSha256IdsWorkInEveryMode)

@@ -2,12 +2,14 @@
 // options, revisions and (by falling back to bash) file names.
 
 #include "support/installed_prefix.hpp"
+#include "support/required_program.hpp"
 #include "support/temp_repo.hpp"
 
 #include <algorithm>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -100,39 +102,37 @@ protected:
     TempRepo m_repo;
 };
 
-TEST_F(Completion, OffersOptionsRevisionsAndLeavesPathsToBash)
-{
-    struct Case {
-        std::string line;
-        std::vector<std::string> expected;
-    };
-    const std::vector<Case> cases = {
-        {"git varn-format --di", {"--diff", "--diff_from_common_commit", "--diffstat"}},
-        {"git varn-format --st", {"--staged", "--style="}},
-        {"git varn-format --j", {"--jobs="}},
-        {"git varn-format --fo", {"--force"}},
-        {"git varn-format fe", {"feature"}},
-        {"git varn-format --diff v", {"v1.0"}},
-        {"git varn-format --commit fe", {"feature"}},
-        {"git varn-format --commit=fe", {"feature"}},
-        // Nothing offered: bash falls back to file names, as Git's completion asks it to.
-        {"git varn-format -- fe", {}},
-        {"git varn-format main -- --di", {}},
-        {"git varn-format --binary fe", {}},
-        {"git varn-format --style=", {}},
-    };
-    std::string script = ". '" + m_git_script + "'\n. '" + TempRepo::source_dir() +
-                         "/contrib/completion/git-varn-format.bash'\n" + k_compopt_stub;
-    for (const Case& row : cases) {
-        script += "echo '@@ " + row.line + "'\n" + completion_call(row.line);
-    }
-    ChildResult result = run_bash(m_repo, script);
-    ASSERT_EQ(result.status, 0) << result.err;
-    EXPECT_EQ(result.err, "");
+struct CompletionCase {
+    std::string line;
+    std::vector<std::string> expected;
+};
 
+const std::vector<CompletionCase> k_completion_cases = {
+    {"git varn-format --di", {"--diff", "--diff_from_common_commit", "--diffstat"}},
+    {"git varn-format --st", {"--staged", "--style="}},
+    {"git varn-format --j", {"--jobs="}},
+    {"git varn-format --fo", {"--force"}},
+    {"git varn-format --ver", {"--verbose", "--version"}},
+    {"git varn-format fe", {"feature"}},
+    {"git varn-format --diff v", {"v1.0"}},
+    {"git varn-format --commit fe", {"feature"}},
+    {"git varn-format --commit=fe", {"feature"}},
+    {"git varn-format --merge", {"--merge", "--merge-base"}},
+    {"git varn-format --diff main..fe", {"main..feature"}},
+    {"git varn-format --diff main...v", {"main...v1.0"}},
+    // Nothing offered: the shell falls back to file names, as Git's completion asks it to.
+    {"git varn-format -- fe", {}},
+    {"git varn-format main -- --di", {}},
+    {"git varn-format --binary fe", {}},
+    {"git varn-format --style=", {}},
+};
+
+// A script's output where each "@@ LINE" is followed by the candidates for LINE, one a line.
+void expect_candidates_of_every_case(const std::string& out)
+{
     std::map<std::string, std::string> outputs;
     std::string current;
-    std::istringstream in(result.out);
+    std::istringstream in(out);
     for (std::string line; std::getline(in, line);) {
         if (line.rfind("@@ ", 0) == 0) {
             current = line.substr(3);
@@ -141,18 +141,73 @@ TEST_F(Completion, OffersOptionsRevisionsAndLeavesPathsToBash)
             outputs[current] += line + "\n";
         }
     }
-    for (const Case& row : cases) {
+    for (const CompletionCase& row : k_completion_cases) {
         SCOPED_TRACE(row.line);
         EXPECT_EQ(sorted_candidates(outputs[row.line]), row.expected);
     }
+}
+
+TEST_F(Completion, OffersOptionsRevisionsAndLeavesPathsToBash)
+{
+    std::string script = ". '" + m_git_script + "'\n. '" + TempRepo::source_dir() +
+                         "/contrib/completion/git-varn-format.bash'\n" + k_compopt_stub;
+    for (const CompletionCase& row : k_completion_cases) {
+        script += "echo '@@ " + row.line + "'\n" + completion_call(row.line);
+    }
+    ChildResult result = run_bash(m_repo, script);
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.err, "");
+    expect_candidates_of_every_case(result.out);
+}
+
+// Git's zsh completion loads Git's bash completion into zsh and, for a command it has no zsh
+// completion of, calls the bash function _git_varn_format through __git_complete_command, in
+// ksh emulation, with the words split at blanks only. The file sourced from ~/.zshrc must give
+// the same candidates there.
+TEST_F(Completion, ZshRunsTheSameFunctionAsGitsZshCompletionDoes)
+{
+    if (std::optional<std::string> reason = missing_program("zsh", "zsh")) {
+        GTEST_SKIP() << *reason;
+    }
+    std::string script = "complete () { : }\n"
+                         "GIT_SOURCING_ZSH_COMPLETION=y\n"
+                         ". '" + m_git_script + "'\n"
+                         ". '" + TempRepo::source_dir() + "/contrib/completion/git-varn-format.bash'\n" +
+                         R"(complete_line () {
+    emulate -L ksh
+    local cur cword prev __git_cmd_idx=1
+    set -A words -- ${=1}
+    [[ $1 == *' ' ]] && words+=("")
+    cword=$(( ${#words[@]} - 1 ))
+    cur=${words[cword]}
+    prev=${words[cword-1]}
+    COMPREPLY=()
+    __git_complete_command varn-format || return
+    print -r -- "@@ $1"
+    for reply in "${COMPREPLY[@]}"; do print -r -- "$reply"; done
+}
+)";
+    for (const CompletionCase& row : k_completion_cases) {
+        script += "complete_line '" + row.line + "' || exit 3\n";
+    }
+    std::string script_path = m_repo.root() + "/complete.zsh";
+    m_repo.write("../complete.zsh", script);
+    ChildRequest request;
+    request.words = {"zsh", "-f", script_path};
+    request.directory = m_repo.path();
+    request.environment = m_repo.environment(ToolRun{});
+    ChildResult result = run_child(request);
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.err, "");
+    expect_candidates_of_every_case(result.out);
 }
 
 // With bash-completion, completing `git varn-format` finds the installed file by itself, under
 // the home directory's prefix, without anyone sourcing it.
 TEST_F(Completion, BashCompletionLoadsTheInstalledFileOnDemand)
 {
-    if (!fs::exists(k_bash_completion)) {
-        GTEST_SKIP() << "bash-completion is not installed";
+    if (std::optional<std::string> reason = missing_file(k_bash_completion, "bash-completion")) {
+        GTEST_SKIP() << *reason;
     }
     InstalledPrefix prefix(m_repo.root() + "/home/.local");
     ASSERT_TRUE(prefix.installed()) << prefix.install_output();

@@ -119,6 +119,8 @@ TEST(Discovery, NothingLeftToFormatEndsTheRunWithStatusZero)
 
 TEST(Discovery, MissingFormatterStopsTheRun)
 {
+    const std::string hint =
+        "hint: install varn-format on your PATH, or name the program with --binary or varnFormat.binary\n";
     struct Case {
         std::string name;
         bool with_formatter;
@@ -127,13 +129,13 @@ TEST(Discovery, MissingFormatterStopsTheRun)
         std::string err;  // "TOP" stands for the top level's absolute path
     };
     const std::vector<Case> cases = {
-        {"not on the search path", false, true, {}, "error: cannot find executable \"varn-format\"\n"},
+        {"not on the search path", false, true, {}, "error: cannot find executable \"varn-format\"\n" + hint},
         {"not on the search path, nothing changed", false, false, {},
-         "error: cannot find executable \"varn-format\"\n"},
+         "error: cannot find executable \"varn-format\"\n" + hint},
         {"absolute path that does not exist", true, true, {"--binary=/nonexistent/fmt"},
-         "error: cannot find executable \"/nonexistent/fmt\"\n"},
+         "error: cannot find executable \"/nonexistent/fmt\"\n" + hint},
         {"relative path that does not exist", true, true, {"--binary=missing/./fmt"},
-         "error: cannot find executable \"TOP/missing/fmt\"\n"},
+         "error: cannot find executable \"TOP/missing/fmt\"\n" + hint},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -168,10 +170,14 @@ TEST(Discovery, BaseThatNamesNothingShowsOnlyGitsMessage)
         std::string configured_commit;  // varnFormat.commit, empty for none
         std::vector<std::string> args;
         std::string base;  // the base Git is asked to diff against
+        std::string own_message = "";  // the tool's own message instead of Git's, when set
     };
     const std::vector<Case> cases = {
         {"commit option names nothing", true, "", {"--commit=nosuch"}, "nosuch"},
-        {"configured commit names nothing", true, "nosuch", {}, "nosuch"},
+        // A bad setting is named, so that the user knows where the base comes from.
+        {"configured commit names nothing", true, "nosuch", {}, "nosuch",
+         "error: 'nosuch' is not a commit\nhint: it is the setting varnFormat.commit: set it to a commit, or remove "
+         "it (git config --unset varnFormat.commit)\n"},
         {"commit option names nothing on an unborn branch", false, "", {"--commit=nosuch"}, "nosuch"},
     };
     for (const Case& c : cases) {
@@ -192,6 +198,10 @@ TEST(Discovery, BaseThatNamesNothingShowsOnlyGitsMessage)
         ASSERT_NE(git.status, 0);
         EXPECT_EQ(result.status, 2);
         EXPECT_EQ(result.out, "");
+        if (!c.own_message.empty()) {
+            EXPECT_EQ(result.err, c.own_message);
+            continue;
+        }
         EXPECT_EQ(result.err, git.err);
         EXPECT_EQ(result.err.find("error:"), std::string::npos) << result.err;
         EXPECT_EQ(result.err.find("returned"), std::string::npos) << result.err;
@@ -199,26 +209,53 @@ TEST(Discovery, BaseThatNamesNothingShowsOnlyGitsMessage)
     }
 }
 
+// Names are formatted as themselves, whatever Git's quoting of them in the diff; the list of
+// changed files shows them quoted as Git lists names, so that none carries control characters
+// to the terminal.
 TEST(Discovery, FileNamesThatGitQuotesAreFormatted)
 {
-    const std::vector<std::string> names = {
-        "caf\xc3\xa9.c", "say \"hi\".c", "my file.c", "tab\there.c", "back\\slash.c", "dir \xc3\xa9/na\xc3\xafve.c",
+    struct Case {
+        std::string name;
+        std::string shown;
+        bool quote_path = true;  // core.quotePath
     };
-    for (const std::string& name : names) {
-        SCOPED_TRACE(name);
+    const std::vector<Case> cases = {
+        {"caf\xc3\xa9.c", "\"caf\\303\\251.c\""},
+        {"caf\xc3\xa9.c", "caf\xc3\xa9.c", false},
+        {"say \"hi\".c", "\"say \\\"hi\\\".c\""},
+        {"my file.c", "my file.c"},
+        {"tab\there.c", "\"tab\\there.c\""},
+        {"back\\slash.c", "\"back\\\\slash.c\""},
+        {"dir \xc3\xa9/na\xc3\xafve.c", "\"dir \\303\\251/na\\303\\257ve.c\""},
+        {"new\nline.c", "\"new\\nline.c\""},
+        {"\x1b]0;title\x07.c", "\"\\033]0;title\\a.c\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shown);
         TempRepo repo;
-        repo.write(name, "int a;\n");
+        if (!c.quote_path) {
+            repo.git({"config", "core.quotePath", "false"});
+        }
+        repo.write(c.name, "int a;\n");
         repo.commit_all();
-        repo.write(name, "int a;\n\tint b; \n");
+        repo.write(c.name, "int a;\n\tint b; \n");
         repo.git({"add", "-A"});
 
         ChildResult result = repo.run_tool({});
 
         EXPECT_EQ(result.status, 1) << result.err;
         EXPECT_EQ(result.err, "");
-        EXPECT_EQ(result.out, "changed files:\n    " + name + "\n");
-        EXPECT_EQ(repo.read(name), "int a;\n    int b;\n");
-        EXPECT_EQ(repo.formatter_log(), "-list-ignored " + name + "\n--lines=2:2 " + name + "\n");
+        EXPECT_EQ(result.out, "changed files:\n    " + c.shown + "\n");
+        EXPECT_EQ(repo.read(c.name), "int a;\n    int b;\n");
+        EXPECT_EQ(repo.formatter_log(), "-list-ignored " + c.name + "\n--lines=2:2 " + c.name + "\n");
+
+        // The report of unstaged changes quotes the same way.
+        repo.write(c.name, "int a;\n    int b;\nint unstaged;\n\tint c; \n");
+        repo.git({"add", "-A"});
+        repo.write(c.name, "int a;\n    int b;\nint changed;\n\tint c; \n");
+        ChildResult refused = repo.run_tool({});
+        EXPECT_EQ(refused.status, 2);
+        EXPECT_NE(refused.err.find("\nM\t" + c.shown + "\n"), std::string::npos) << refused.err;
     }
 }
 

@@ -148,17 +148,17 @@ TEST(FormatterFaults, AnEmptyFileMayFormatToNothing)
 
 TEST(FormatterFaults, ContentThatCannotBeReadNamesTheFile)
 {
-    const std::string unknown = "0123456789abcdef0123456789abcdef01234567";
     struct Case {
         std::string name;
-        bool existing_commit;  // the entry names this repository's own first commit
+        bool no_blob;  // else the object goes missing once the unformatted tree is written
         bool commit_the_change;
         std::vector<std::string> args;
     };
     const std::vector<Case> cases = {
-        {"staged, an object the repository lacks", false, false, {"--staged"}},
         {"staged, an object that is no blob", true, false, {"--staged"}},
-        {"two commits, an object the repository lacks", false, true, {"--diff", "HEAD~1", "HEAD"}},
+        {"two commits, an object that is no blob", true, true, {"--diff", "HEAD~1", "HEAD"}},
+        {"staged, an object gone missing", false, false, {"--staged"}},
+        {"two commits, an object gone missing", false, true, {"--diff", "HEAD~1", "HEAD"}},
     };
     for (const Case& row : cases) {
         for (const char* jobs : {"--jobs=1", "--jobs=3"}) {
@@ -166,26 +166,42 @@ TEST(FormatterFaults, ContentThatCannotBeReadNamesTheFile)
             TempRepo repo;
             repo.write("a.c", k_clean);
             std::string first = repo.commit_all();
-            // A submodule entry named like a source file: its "content" is a commit.
-            std::string id = row.existing_commit ? first : unknown;
-            repo.git({"update-index", "--add", "--cacheinfo", "160000," + id + ",sub.c"});
+            std::string id = first;
+            if (row.no_blob) {
+                // A file entry whose object is a commit: the diff shows the commit's text.
+                repo.git({"update-index", "--add", "--cacheinfo", "100644," + first + ",sub.c"});
+            } else {
+                repo.write("sub.c", "int lost;  \n");
+                repo.git({"add", "sub.c"});
+                id = repo.git({"rev-parse", ":sub.c"}).out;
+                id.resize(id.size() - 1);
+            }
             repo.write("z.c", k_unformatted);
             repo.git({"add", "z.c"});
             if (row.commit_the_change) {
-                repo.git({"commit", "-q", "-m", "gitlink"});
+                repo.git({"commit", "-q", "-m", "change"});
             }
             UserIndexCheck index(repo);
             ToolRun run;
-            run.args = row.args;
-            run.args.push_back(jobs);
+            if (!row.no_blob) {
+                // The loose object is removed just before the content reader starts.
+                put_fake_git_on_path(repo, run, "--batch",
+                                     "rm -f .git/objects/" + id.substr(0, 2) + "/" + id.substr(2));
+            }
             use_own_temporary_directory(repo, run);
+            // The tool is started by itself: Git would put its own directory first on the search path.
+            ChildRequest request;
+            request.words = {"git-varn-format", jobs};
+            request.words.insert(request.words.end(), row.args.begin(), row.args.end());
+            request.directory = repo.path();
+            request.environment = repo.environment(run);
 
-            ChildResult result = repo.run_tool_with(run);
+            ChildResult result = run_child(request);
 
             EXPECT_EQ(result.status, 2);
             EXPECT_EQ(result.out, "");
             EXPECT_EQ(result.err, "error: cannot read the content of sub.c: object " + id +
-                                      (row.existing_commit ? " is a commit, not a blob\n" : " is missing\n"));
+                                      (row.no_blob ? " is a commit, not a blob\n" : " is missing\n"));
             EXPECT_EQ(repo.read("z.c"), k_unformatted);
             index.expect_untouched();
             expect_no_temporary_files(repo);

@@ -1,6 +1,7 @@
 // The front end end to end: help, option errors, configuration defaults, the commit and file
 // words with the rules that tie them to the options, and the verbosity.
 
+#include "support/project_version.hpp"
 #include "support/temp_repo.hpp"
 
 #include <filesystem>
@@ -20,11 +21,11 @@ const std::string k_description =
     "\n"
     "If zero or one commits are given, run varn-format on all lines that differ\n"
     "between the working directory and <commit>, which defaults to HEAD.  Changes are\n"
-    "only applied to the working directory, or in the stage/index.\n"
+    "only applied to the working directory; the index is never changed.\n"
     "\n"
     "Examples:\n"
     "  To format staged changes, i.e everything that's been `git add`ed:\n"
-    "    git varn-format\n"
+    "    git varn-format --staged\n"
     "\n"
     "  To also format everything touched in the most recent commit:\n"
     "    git varn-format HEAD~1\n"
@@ -33,13 +34,25 @@ const std::string k_description =
     "    git varn-format main\n"
     "\n"
     "If two commits are given (requires --diff), run varn-format on all lines in the\n"
-    "second <commit> that differ from the first <commit>.\n"
+    "second <commit> that differ from the first <commit>.  A range stands for two\n"
+    "commits: A..B for A and B, A...B for their merge base and B, and A^! for the\n"
+    "first parent of A and A:\n"
+    "    git varn-format --diff main...HEAD\n"
+    "\n"
+    "With --merge-base, the diff starts at the merge base of <commit> and HEAD (of the\n"
+    "two commits, when two are given): everything your branch changed since it left\n"
+    "main, uncommitted work included:\n"
+    "    git varn-format --merge-base main\n"
+    "\n"
+    "Renamed and copied files keep their history: a file moved with edits has only\n"
+    "the edited lines formatted, and a pure rename has none.\n"
     "\n"
     "The following git-config settings set the default of the corresponding option:\n"
     "  varnFormat.binary\n"
     "  varnFormat.commit\n"
     "  varnFormat.extensions\n"
-    "  varnFormat.style\n";
+    "  varnFormat.style\n"
+    "  varnFormat.jobs\n";
 
 bool has_line_starting_with(const std::string& text, const std::string& prefix)
 {
@@ -82,19 +95,24 @@ TEST(FrontEnd, HelpListsUsageDescriptionPositionalsAndOptionsInOrder)
         "revision from which to compute the diff",
         "if specified, only consider differences in these files",
         "-h, --help",
+        "show the program's version number and exit",
         "path to varn-format",
         "default commit to use if none is specified",
         "print a diff instead of applying the changes",
         "print a diffstat instead of applying the changes",
-        "comma-separated list of file extensions to format, excluding the period and case-insensitive",
+        "comma-separated list of file extensions to format, excluding the\n",
+        "period and case-insensitive\n",
         "allow changes to unstaged files",
+        "merge the formatting into files with unstaged changes",
         "select hunks interactively",
         "print less information",
         "format lines in the stage instead of the working dir",
         "passed to varn-format",
         "print extra information",
-        "diff from the last common commit for commits in separate branches rather than the exact point of the "
-        "commits",
+        "diff from the last common commit for commits in separate branches\n",
+        "rather than the exact point of the commits\n",
+        "number of files to format at the same time (default: varnFormat.jobs,\n",
+        "else the number of online processors)\n",
     };
     std::size_t position = 0;
     for (const std::string& text : in_order) {
@@ -103,9 +121,27 @@ TEST(FrontEnd, HelpListsUsageDescriptionPositionalsAndOptionsInOrder)
         ASSERT_NE(found, std::string::npos) << result.out;
         position = found + text.size();
     }
-    for (const char* words : {"-f, --force", "-p, --patch", "-q, --quiet", "-v, --verbose", "--cached",
-                                     "--diff_from_common_commit", "--staged"}) {
+    for (const char* words : {"-f, --force", "-m, --merge", "-p, --patch", "-q, --quiet", "-v, --verbose", "--cached",
+                              "--diff_from_common_commit", "--staged", "--version", "-j N, --jobs N"}) {
         EXPECT_NE(result.out.find(words), std::string::npos) << words;
+    }
+    EXPECT_EQ(repo.formatter_log(), "");
+}
+
+// Git runs the tool for --version (only --help it answers itself), in a repository or outside one.
+TEST(FrontEnd, VersionPrintsTheProjectVersionWithStatus0)
+{
+    TempRepo repo;
+    for (const std::string& directory : {repo.path(), repo.root()}) {
+        SCOPED_TRACE(directory);
+        ChildRequest request;
+        request.words = {"git", "varn-format", "--version"};
+        request.directory = directory;
+        request.environment = repo.environment(ToolRun{});
+        ChildResult result = run_child(request);
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(result.out, "git-varn-format " + project_version() + "\n");
+        EXPECT_EQ(result.err, "");
     }
     EXPECT_EQ(repo.formatter_log(), "");
 }
@@ -132,7 +168,7 @@ TEST(FrontEnd, OptionErrorsShowUsageAndAnErrorLineOnStandardError)
         EXPECT_EQ(result.status, 2);
         EXPECT_EQ(result.out, "");
         EXPECT_NE(result.err.find(k_usage), std::string::npos) << result.err;
-        EXPECT_TRUE(has_line_starting_with(result.err, "git-varn-format: error:")) << result.err;
+        EXPECT_TRUE(has_line_starting_with(result.err, "error:")) << result.err;
     }
     EXPECT_EQ(repo.formatter_log(), "");
 }
@@ -152,7 +188,7 @@ TEST(FrontEnd, FailingGitConfigEndsEvenAHelpRequest)
 
     EXPECT_EQ(result.status, 2);
     EXPECT_EQ(result.out, "");
-    EXPECT_TRUE(has_line_starting_with(result.err, "`git config --list --null` returned ")) << result.err;
+    EXPECT_TRUE(has_line_starting_with(result.err, "error: `git config --list --null` returned ")) << result.err;
     EXPECT_NE(result.err.find("bad config"), std::string::npos) << result.err;
 }
 
@@ -173,8 +209,6 @@ TEST(FrontEnd, ConfigurationDefaultsReachTheFormatter)
          "-list-ignored a.c foo.c\n--style=house --lines=3:3 a.c\n--style=house --lines=3:3 foo.c\n"},
         {"style option wins over the configuration", "", "[varnFormat]\n\tstyle = house\n", {"--style=file"}, 1,
          "-list-ignored a.c foo.c\n--style=file --lines=3:3 a.c\n--style=file --lines=3:3 foo.c\n"},
-        {"bare key gives true", "", "[varnFormat]\n\tstyle\n", {}, 1,
-         "-list-ignored a.c foo.c\n--style=true --lines=3:3 a.c\n--style=true --lines=3:3 foo.c\n"},
         {"section and key in any case", "", "[VarnFormat]\n\tStyle = mixed\n", {}, 1,
          "-list-ignored a.c foo.c\n--style=mixed --lines=3:3 a.c\n--style=mixed --lines=3:3 foo.c\n"},
         {"style from the global configuration", "[varnFormat]\n\tstyle = global\n", "", {}, 1,
@@ -211,8 +245,37 @@ TEST(FrontEnd, ConfigurationDefaultsReachTheFormatter)
     }
 }
 
-// The formatter path is made absolute against the directory the run started in, before the run
-// moves to the top level. A wrapper script records the path it was started by.
+// The formatter path is made absolute before the run moves to the top level: against the
+// directory the run started in when the command line gives it, against the top level when the
+// configuration does. A wrapper script records the path it was started by.
+// A text setting written without "=" (Git reads it as "true") would make "true" the formatter,
+// the style or the base; it stops the run in Git's words, unless the command line sets it.
+TEST(FrontEnd, TextSettingsWithoutAValueStopTheRun)
+{
+    struct Case {
+        std::string key;
+        std::string option;  // the command-line word that overrides it
+    };
+    const std::vector<Case> cases = {
+        {"binary", "--binary=varn-format"}, {"style", "--style=file"}, {"commit", "--commit=HEAD"},
+        {"extensions", "--extensions=c"},  {"jobs", "--jobs=2"},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.key);
+        TempRepo repo;
+        make_two_commits_and_an_edit(repo);
+        append(repo, ".git/config", "[varnFormat]\n\t" + row.key + "\n");
+
+        ChildResult stopped = repo.run_tool({"--diff"});
+        EXPECT_EQ(stopped.status, 2);
+        EXPECT_EQ(stopped.out, "");
+        EXPECT_EQ(stopped.err, "error: missing value for 'varnFormat." + row.key + "'\n");
+        EXPECT_EQ(repo.formatter_log(), "");
+
+        EXPECT_EQ(repo.run_tool({"--diff", row.option}).status, 1);
+    }
+}
+
 TEST(FrontEnd, FormatterPathWithADirectoryPartResolvesAgainstTheStartingDirectory)
 {
     struct Case {
@@ -221,9 +284,9 @@ TEST(FrontEnd, FormatterPathWithADirectoryPartResolvesAgainstTheStartingDirector
         std::vector<std::string> args;
     };
     const std::vector<Case> cases = {
-        {"configured relative path", "tools/fmt", {}},
-        {"configured path with . and repeated slashes", "./tools//fmt", {}},
-        {"configured path through ..", "../sub/tools/fmt", {}},
+        {"configured relative path", "sub/tools/fmt", {}},
+        {"configured path with . and repeated slashes", "./sub//tools/fmt", {}},
+        {"configured path through ..", "sub/../sub/tools/fmt", {}},
         {"path on the command line", "", {"--binary=tools/fmt"}},
         {"command line wins over the configuration", "nosuch/fmt", {"--binary=tools/fmt"}},
     };

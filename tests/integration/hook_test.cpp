@@ -156,6 +156,54 @@ TEST(PreCommitHook, ShowsTheDiffOfTheFormatting)
         << result.err;
 }
 
+// With varnFormat.hook = fix the hook also writes the formatting of the staged lines into the
+// working tree, keeping unstaged edits, and still refuses the commit; it stages nothing.
+TEST(PreCommitHook, FixModeFormatsTheWorkingTreeAndRefuses)
+{
+    TempRepo repo;
+    repo.write("a.c", numbered(20));
+    repo.commit_all();
+    install_hook(repo);
+    repo.git({"config", "varnFormat.hook", "fix"});
+    repo.write("a.c", numbered(20, {{2, "int v2;   "}}));
+    repo.git({"add", "a.c"});
+    repo.write("a.c", numbered(20, {{2, "int v2;   "}, {18, "int v18; // not staged"}}));
+    std::string head_before = head_of(repo);
+    std::string staged_before = repo.git({"ls-files", "--stage"}).out;
+
+    ChildResult refused = commit(repo, {});
+
+    EXPECT_EQ(refused.status, 1) << refused.err;
+    EXPECT_EQ(head_of(repo), head_before);
+    EXPECT_EQ(repo.git({"ls-files", "--stage"}).out, staged_before);
+    EXPECT_EQ(refused.err, std::string(k_refused) +
+                               "Their formatting is now in the working tree (nothing was staged).\n"
+                               "To review it: git diff\n"
+                               "To stage it: git add -p (or git add FILE...), then commit again.\n");
+    EXPECT_EQ(repo.read("a.c"), numbered(20, {{18, "int v18; // not staged"}}));
+
+    // Staged as the hook suggests, the formatted change goes through.
+    repo.git({"add", "a.c"});
+    ChildResult passed = commit(repo, {});
+    EXPECT_EQ(passed.status, 0) << passed.err;
+    EXPECT_NE(head_of(repo), head_before);
+
+    // A conflict between the formatting and an unstaged edit changes nothing; the hook shows the
+    // check's diff as without the fix mode.
+    repo.write("a.c", numbered(20, {{3, "int v3;   "}}));
+    repo.git({"add", "a.c"});
+    repo.write("a.c", numbered(20, {{3, "int v3;   // edited again"}}));
+    ChildResult conflicting = commit(repo, {});
+    EXPECT_EQ(conflicting.status, 1);
+    EXPECT_NE(conflicting.err.find("error: the formatting of a.c conflicts with its unstaged changes\n"
+                                   "pre-commit: could not write the formatting into the working tree (see above).\n" +
+                                   std::string(k_refused)),
+              std::string::npos)
+        << conflicting.err;
+    EXPECT_EQ(repo.read("a.c"), numbered(20, {{3, "int v3;   // edited again"}}));
+    EXPECT_FALSE(repo.exists(k_temporary_index));
+}
+
 TEST(PreCommitHook, RefusesWithTheToolsErrorWhenTheToolFails)
 {
     struct Case {

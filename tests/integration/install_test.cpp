@@ -1,12 +1,14 @@
 // `cmake --install` into a prefix, and Git finding the installed tool and its manual page there.
 
 #include "support/installed_prefix.hpp"
+#include "support/required_program.hpp"
 #include "support/temp_repo.hpp"
 
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -44,7 +46,7 @@ ChildResult run_git(TempRepo& repo, const ToolRun& run)
     return run_child(request);
 }
 
-TEST(Install, InstallsTheToolItsManualPageAndCompletionAndNothingElse)
+TEST(Install, InstallsTheToolItsManualPageCompletionAndDocumentsAndNothingElse)
 {
     InstalledPrefix prefix;
     ASSERT_TRUE(prefix.installed()) << prefix.install_output();
@@ -57,7 +59,9 @@ TEST(Install, InstallsTheToolItsManualPageAndCompletionAndNothingElse)
     }
     // The stand-in formatter is a test program: it must never land beside the tool.
     EXPECT_EQ(files, (std::set<std::string>{"bin/git-varn-format", "share/man/man1/git-varn-format.1",
-                                            "share/bash-completion/completions/git-varn-format"}));
+                                            "share/bash-completion/completions/git-varn-format",
+                                            "share/doc/git-varn-format/README.md",
+                                            "share/doc/git-varn-format/LICENSE"}));
 
     fs::perms tool_perms = fs::status(prefix.path() + "/bin/git-varn-format").permissions();
     EXPECT_NE(tool_perms & fs::perms::owner_exec, fs::perms::none);
@@ -65,6 +69,11 @@ TEST(Install, InstallsTheToolItsManualPageAndCompletionAndNothingElse)
               file_bytes(TempRepo::source_dir() + "/doc/git-varn-format.1"));
     EXPECT_EQ(file_bytes(prefix.path() + "/share/bash-completion/completions/git-varn-format"),
               file_bytes(TempRepo::source_dir() + "/contrib/completion/git-varn-format.bash"));
+    for (const char* document : {"README.md", "LICENSE"}) {
+        EXPECT_EQ(file_bytes(prefix.path() + "/share/doc/git-varn-format/" + document),
+                  file_bytes(TempRepo::source_dir() + "/" + document))
+            << document;
+    }
 }
 
 TEST(Install, GitRunsTheInstalledToolAndOpensItsManualPage)
@@ -79,7 +88,19 @@ TEST(Install, GitRunsTheInstalledToolAndOpensItsManualPage)
               0U)
         << help.out;
 
+    // The README's check that the PATH is right works from any directory, in no repository too.
+    ChildRequest outside;
+    outside.words = {"git", "varn-format", "--version"};
+    outside.directory = repo.root();
+    outside.environment = repo.environment(installed_run(prefix, {}));
+    ChildResult version = run_child(outside);
+    EXPECT_EQ(version.status, 0) << version.err;
+    EXPECT_EQ(version.out.rfind("git-varn-format ", 0), 0U) << version.out;
+
     // Git answers --help itself with `git help`, which opens the manual page; -m asks for man.
+    if (std::optional<std::string> reason = missing_program("man", "man-db")) {
+        GTEST_SKIP() << *reason;
+    }
     for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
              {"help", "-m", "varn-format"}, {"help", "varn-format"}, {"varn-format", "--help"}}) {
         std::string words = "git";

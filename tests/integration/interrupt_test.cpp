@@ -31,6 +31,7 @@ TEST(Interrupts, SignalEndsTheRunAndItsChildrenAndRemovesTheTemporaryIndex)
         {"SIGTERM, working tree", SIGTERM, {}},
         {"SIGINT, working tree", SIGINT, {}},
         {"SIGHUP, working tree", SIGHUP, {}},
+        {"SIGQUIT, working tree", SIGQUIT, {}},
         {"SIGTERM, staged", SIGTERM, {"--staged"}},
         {"SIGINT, two commits", SIGINT, {"--diff", "HEAD~1", "HEAD"}},
         {"SIGTERM, several files formatting at once", SIGTERM, {"--jobs=3"}},

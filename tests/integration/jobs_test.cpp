@@ -178,7 +178,7 @@ TEST(JobsOption, ValuesThatAreNotPositiveIntegersAreOptionErrors)
         ChildResult result = repo.run_tool({std::string("--jobs=") + value});
         EXPECT_EQ(result.status, 2);
         EXPECT_EQ(result.out, "");
-        EXPECT_NE(result.err.find("git-varn-format: error: option -j/--jobs: invalid value: '" + std::string(value) +
+        EXPECT_NE(result.err.find("error: option -j/--jobs: invalid value: '" + std::string(value) +
                                   "'"),
                   std::string::npos)
             << result.err;

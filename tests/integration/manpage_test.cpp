@@ -3,12 +3,16 @@
 
 #include "frontend/option_table.hpp"
 #include "support/child.hpp"
+#include "support/project_version.hpp"
+#include "support/required_program.hpp"
+#include "support/run_checks.hpp"
 #include "support/temp_repo.hpp"
 #include "trees/temporary_index.hpp"
 
 #include <algorithm>
 #include <gtest/gtest.h>
 #include <map>
+#include <optional>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -35,16 +39,6 @@ ChildResult run_plain(std::vector<std::string> words, std::vector<std::string> e
     request.environment = {"PATH=/usr/local/bin:/usr/bin:/bin", "LC_ALL=C", "MANPAGER=cat", "PAGER=cat"};
     request.environment.insert(request.environment.end(), extra_env.begin(), extra_env.end());
     return run_child(request);
-}
-
-std::vector<std::string> split_lines(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) {
-        lines.push_back(line);
-    }
-    return lines;
 }
 
 std::string collapse_spaces(const std::string& text)
@@ -84,7 +78,7 @@ public:
         ChildResult result = run_plain({"groff", "-man", "-Tascii", "-P-cbou", "-rIN=1n", "-rLL=2000n", page_source()});
         EXPECT_EQ(result.status, 0) << result.err;
         std::string section;
-        for (const std::string& line : split_lines(result.out)) {
+        for (const std::string& line : testing::split_lines(result.out)) {
             if (line.empty()) {
                 continue;
             }
@@ -157,7 +151,10 @@ struct Help {
 };
 
 // The tool's -h: the usage line, the option list (two-space indent, the words, two or more
-// spaces, the help text) and the configuration keys it names.
+// spaces, the help text, which may go on in lines of its own at the texts' column) and the
+// configuration keys it names.
+constexpr size_t k_help_text_column = 30;
+
 Help tool_help()
 {
     TempRepo repo;
@@ -165,18 +162,23 @@ Help tool_help()
     EXPECT_EQ(result.status, 0) << result.err;
     Help help;
     bool in_list = false;
-    for (const std::string& line : split_lines(result.out)) {
+    std::string last_key;
+    for (const std::string& line : testing::split_lines(result.out)) {
         if (line.rfind("usage: ", 0) == 0) {
             help.usage = line.substr(7);
         } else if (line == "positional arguments:" || line == "options:") {
             in_list = true;
         } else if (line.empty()) {
             in_list = false;
+        } else if (in_list && indent_of(line) >= k_help_text_column && !last_key.empty()) {
+            // A text too long for one line goes on below, at the column of the texts.
+            help.options[last_key] = collapse_spaces(help.options[last_key] + " " + line);
         } else if (in_list && line.rfind("  ", 0) == 0) {
             size_t gap = line.find("  ", 2);
             EXPECT_NE(gap, std::string::npos) << line;
             if (gap != std::string::npos) {
-                help.options[option_key(line.substr(2, gap - 2))] = collapse_spaces(line.substr(gap));
+                last_key = option_key(line.substr(2, gap - 2));
+                help.options[last_key] = collapse_spaces(line.substr(gap));
             }
         }
     }
@@ -187,7 +189,18 @@ Help tool_help()
     return help;
 }
 
-TEST(ManualPage, RendersWithoutWarnings)
+// Every test reads the page as groff renders it.
+class ManualPage : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (std::optional<std::string> reason = gvf::testing::missing_program("groff", "groff-base")) {
+            GTEST_SKIP() << *reason;
+        }
+    }
+};
+
+TEST_F(ManualPage, RendersWithoutWarnings)
 {
     std::vector<std::vector<std::string>> commands = {
         {"groff", "-man", "-Tutf8", "-ww", "-z", page_source()},
@@ -195,13 +208,27 @@ TEST(ManualPage, RendersWithoutWarnings)
     };
     for (const std::vector<std::string>& command : commands) {
         SCOPED_TRACE(command[0]);
+        if (command[0] == "man") {
+            if (std::optional<std::string> reason = gvf::testing::missing_program("man", "man-db")) {
+                GTEST_SKIP() << *reason;
+            }
+        }
         ChildResult result = run_plain(command, {"MANWIDTH=80"});
         EXPECT_EQ(result.status, 0);
         EXPECT_EQ(result.err, "");
     }
 }
 
-TEST(ManualPage, HasTheSectionsOfAGitToolsPage)
+// The footer names the version that --version prints (read from the source: no groff needed).
+TEST(ManualPageSource, FooterNamesTheProjectVersion)
+{
+    const std::string source = gvf::testing::read_file(page_source());
+    std::smatch match;
+    ASSERT_TRUE(std::regex_search(source, match, std::regex(R"re(\n\.TH GIT-VARN-FORMAT 1 \S+ "([^"]*)")re")));
+    EXPECT_EQ(match[1].str(), "git-varn-format " + gvf::testing::project_version());
+}
+
+TEST_F(ManualPage, HasTheSectionsOfAGitToolsPage)
 {
     RenderedPage page;
     std::vector<std::string> wanted = {"NAME",          "SYNOPSIS", "DESCRIPTION", "OPTIONS", "CONFIGURATION",
@@ -228,7 +255,7 @@ TEST(ManualPage, HasTheSectionsOfAGitToolsPage)
     EXPECT_NE(examples.find("origin/main HEAD"), std::string::npos) << examples;
 }
 
-TEST(ManualPage, SynopsisIsTheUsageOfTheHelp)
+TEST_F(ManualPage, SynopsisIsTheUsageOfTheHelp)
 {
     RenderedPage page;
     Help help = tool_help();
@@ -239,7 +266,7 @@ TEST(ManualPage, SynopsisIsTheUsageOfTheHelp)
 
 // Each option of -h is in the page, with -h's help text as the first sentence of its
 // description, and the page has no option that -h lacks.
-TEST(ManualPage, OptionsMatchTheHelp)
+TEST_F(ManualPage, OptionsMatchTheHelp)
 {
     RenderedPage page;
     Help help = tool_help();
@@ -266,7 +293,7 @@ TEST(ManualPage, OptionsMatchTheHelp)
 }
 
 // The keys are those that -h names anywhere: in its description or in an option's help text.
-TEST(ManualPage, ConfigurationKeysMatchTheHelp)
+TEST_F(ManualPage, ConfigurationKeysMatchTheHelp)
 {
     RenderedPage page;
     Help help = tool_help();
@@ -279,7 +306,7 @@ TEST(ManualPage, ConfigurationKeysMatchTheHelp)
     EXPECT_EQ(page_keys, help.config_keys);
 }
 
-TEST(ManualPage, NamesTheProgramsDefaultExtensionsAndTemporaryIndex)
+TEST_F(ManualPage, NamesTheProgramsDefaultExtensionsAndTemporaryIndex)
 {
     RenderedPage page;
     std::string extensions = "else ";

@@ -228,7 +228,12 @@ TEST(Outcome, UnstagedChangesGuardTheWorkingTreeUnlessForced)
     const std::string staged_edit = numbered(20, {{2, "int v2;  "}});
     const std::string full_edit = numbered(20, {{2, "int v2;  "}, {15, "\tint v15;"}});
     const std::string refusal_start = "The following files would be modified but have unstaged changes:\n";
-    const std::string refusal_end = "Please commit, stage, or stash them first.\n";
+    const std::string refusal_end = "Please commit, stage, or stash them first.\n"
+                                    "hint: or run again with --merge to merge the formatting into their unstaged "
+                                    "changes\n";
+    const std::string staged_refusal_end = refusal_end +
+                                           "hint: --force would write the formatted staged content over them, "
+                                           "discarding their unstaged changes\n";
     enum class OtherFile { untouched, unstaged_edit, unstaged_clean_edit, staged_then_edited };
     struct Case {
         std::string name;
@@ -248,7 +253,7 @@ TEST(Outcome, UnstagedChangesGuardTheWorkingTreeUnlessForced)
         {"working tree, two files with unstaged changes", {}, true, OtherFile::unstaged_edit, 2, "",
          refusal_start + "M\ta.c\nM\tsub/b.c\n" + refusal_end, "", ""},
         {"staged, part of an edit unstaged", {"--staged"}, true, OtherFile::untouched, 2, "",
-         refusal_start + "M\ta.c\n" + refusal_end, "", ""},
+         refusal_start + "M\ta.c\n" + staged_refusal_end, "", ""},
         {"unstaged changes in a file the formatter leaves alone do not count", {}, false,
          OtherFile::unstaged_clean_edit, 1, "changed files:\n    a.c\n", "", k_clean, ""},
         {"working tree, forced: the unstaged edit is formatted too", {"--force"}, true, OtherFile::untouched, 1,

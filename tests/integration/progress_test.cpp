@@ -1,6 +1,8 @@
+#include "support/required_program.hpp"
 #include "support/temp_repo.hpp"
 
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace gvf::testing {
 namespace {
@@ -48,6 +50,9 @@ TEST_F(Progress, IsNeverShownWhenStandardErrorIsNoTerminal)
 
 TEST_F(Progress, CountsFilesOnATerminalUnlessQuiet)
 {
+    if (std::optional<std::string> reason = missing_program("script", "bsdutils")) {
+        GTEST_SKIP() << *reason;
+    }
     // `script` gives the tool a terminal for all its streams.
     for (const char* verbosity : {"", "-q"}) {
         SCOPED_TRACE(verbosity);
@@ -65,6 +70,9 @@ TEST_F(Progress, CountsFilesOnATerminalUnlessQuiet)
 
 TEST_F(Progress, AFailureStartsALineOfItsOwn)
 {
+    if (std::optional<std::string> reason = missing_program("script", "bsdutils")) {
+        GTEST_SKIP() << *reason;
+    }
     repo.write("f9.c", "int a;\nFORMAT-FAIL\n");  // the last file in diff order
     ChildRequest request;
     request.words = {"script", "-qec", "git varn-format --style=slow --diff --jobs=2", "/dev/null"};

@@ -110,7 +110,7 @@ TEST(Robustness, ARunThatHasBegunIsNotRefusedByALaterOne)
     };
     const std::vector<Case> cases = {
         {"between its temporary indexes, in the unstaged-changes check", "diff-files"},
-        {"while it writes the formatted files", "checkout-index"},
+        {"while it writes the formatted files", "--filters"},
     };
     for (const Case& row : cases) {
         SCOPED_TRACE(row.name);

@@ -21,7 +21,6 @@ namespace {
 using Lines = std::vector<std::string>;
 
 const std::string k_clean = numbered(20);
-const std::string k_unknown_commit = "0123456789abcdef0123456789abcdef01234567";
 
 void commit_clean_files(TempRepo& repo, const std::vector<std::string>& names)
 {
@@ -183,7 +182,8 @@ TEST(FormattedTrees, UsersOwnIndexFileIsReadAndLeftAsItWas)
     ChildResult refused = repo.run_tool_with(run);
     EXPECT_EQ(refused.status, 2);
     EXPECT_EQ(refused.err, "The following files would be modified but have unstaged changes:\nM\ta.c\n"
-                           "Please commit, stage, or stash them first.\n");
+                           "Please commit, stage, or stash them first.\n"
+                           "hint: or run again with --merge to merge the formatting into their unstaged changes\n");
     EXPECT_EQ(repo.read("a.c"), full_edit);
     default_index.expect_untouched();
     own_index.expect_untouched();
@@ -226,7 +226,7 @@ TEST(FormattedTrees, FailuresStopWithTheirMessageAndLeaveNothingBehind)
         std::vector<std::string> args;
         bool with_formatter;
         std::string child_says;  // the failing child's own message, shown first
-        std::string error_line;  // the tool's last line
+        std::string error_line;  // the tool's last lines
     };
     auto stage = [](const std::string& name, const std::string& content) {
         return [=](TempRepo& repo) {
@@ -251,16 +251,18 @@ TEST(FormattedTrees, FailuresStopWithTheirMessageAndLeaveNothingBehind)
          {"--diff", "HEAD~1", "HEAD"}, true, "varn-format: cannot format a.c\n",
          "error: `varn-format --lines=2:2 --assume-filename=a.c` failed\n"},
         {"no formatter on the search path", stage("a.c", bad), {}, false, "",
-         "error: cannot find executable \"varn-format\"\n"},
-        // A staged submodule entry named like a source file, whose commit this repository does
-        // not have: the content reader finds no such object, while the formatter and the hash
-        // would succeed on an empty input.
+         "error: cannot find executable \"varn-format\"\n"
+         "hint: install varn-format on your PATH, or name the program with --binary or varnFormat.binary\n"},
+        // A staged file entry whose object is a commit: the diff shows the commit's text, but
+        // the content reader refuses it as no blob, while the formatter and the hash would
+        // succeed on an empty input. (HEAD_ID stands for the commit's id.)
         {"the content reader fails",
          [](TempRepo& repo) {
-             repo.git({"update-index", "--add", "--cacheinfo", "160000," + k_unknown_commit + ",sub.c"});
+             std::string head = repo.git({"rev-parse", "HEAD"}).out;
+             head.resize(40);
+             repo.git({"update-index", "--add", "--cacheinfo", "100644," + head + ",sub.c"});
          },
-         {"--staged"}, true, "",
-         "error: cannot read the content of sub.c: object " + k_unknown_commit + " is missing\n"},
+         {"--staged"}, true, "", "error: cannot read the content of sub.c: object HEAD_ID is a commit, not a blob\n"},
     };
     for (const Case& row : cases) {
         for (std::string jobs : {"--jobs=1", "--jobs=3"}) {
@@ -278,12 +280,18 @@ TEST(FormattedTrees, FailuresStopWithTheirMessageAndLeaveNothingBehind)
             run.args.push_back(jobs);
             run.with_formatter = row.with_formatter;
 
+            std::string error_line = row.error_line;
+            if (std::size_t id = error_line.find("HEAD_ID"); id != std::string::npos) {
+                std::string head = repo.git({"rev-parse", "HEAD"}).out;
+                error_line.replace(id, 7, head.substr(0, head.find('\n')));
+            }
+
             ChildResult result = repo.run_tool_with(run);
 
             EXPECT_EQ(result.status, 2);
             EXPECT_EQ(result.out, "");
-            ASSERT_GE(result.err.size(), row.error_line.size()) << result.err;
-            EXPECT_EQ(result.err.substr(result.err.size() - row.error_line.size()), row.error_line) << result.err;
+            ASSERT_GE(result.err.size(), error_line.size()) << result.err;
+            EXPECT_EQ(result.err.substr(result.err.size() - error_line.size()), error_line) << result.err;
             EXPECT_EQ(result.err.rfind(row.child_says, 0), 0U) << result.err;
             EXPECT_EQ(repo.read("a.c"), a_before);
             index.expect_untouched();

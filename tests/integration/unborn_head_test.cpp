@@ -19,7 +19,10 @@ protected:
 
 TEST_F(UnbornHead, TheDefaultBaseIsTheEmptyTree)
 {
-    const std::vector<std::vector<std::string>> runs = {{"--diff"}, {"--staged", "--diff"}, {"--diff", "--", "a.c"}};
+    // Nothing has a history yet, so the merge base of the default and HEAD is the empty tree too.
+    const std::vector<std::vector<std::string>> runs = {
+        {"--diff"}, {"--staged", "--diff"}, {"--diff", "--", "a.c"}, {"--diff", "--merge-base"},
+        {"--diff", "--staged", "--merge-base", "--"}};
     for (const std::vector<std::string>& args : runs) {
         SCOPED_TRACE(::testing::PrintToString(args));
         ChildResult result = repo.run_tool(args);

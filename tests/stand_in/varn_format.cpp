@@ -17,6 +17,9 @@
 // VARN_FORMAT_LOG names a file, every call appends its words to it, separated by single spaces,
 // one call a line.
 //
+// With VARN_FORMAT_NO_IGNORE_LIST set (to anything but the empty text) it behaves like the
+// versions that predate the ignore list: "-list-ignored" is an unknown option like any other.
+//
 // A test can hold a formatting call at its start: with VARN_FORMAT_STARTED it appends the file's
 // name and a newline to that file, and with VARN_FORMAT_WAIT_FOR it then waits until that path
 // exists before it reads anything. With VARN_FORMAT_HOLD_ONLY set to a file name, only the call
@@ -132,6 +135,7 @@ int list_ignored(int argc, char** argv)
 
 std::string format_line(const std::string& line)
 {
+    // The line ending ("\n", "\r\n" or none) is what follows the body, and is kept as it is.
     std::size_t body_end = line.size();
     if (body_end > 0 && line[body_end - 1] == '\n') {
         --body_end;
@@ -148,7 +152,10 @@ std::string format_line(const std::string& line)
     while (tabs < body.size() && body[tabs] == '\t') {
         ++tabs;
     }
-    return std::string(tabs * 4, ' ') + body.substr(tabs) + ending;
+    std::string formatted(tabs * 4, ' ');
+    formatted.append(body, tabs);
+    formatted.append(line, body_end);
+    return formatted;
 }
 
 }  // namespace
@@ -156,7 +163,9 @@ std::string format_line(const std::string& line)
 int main(int argc, char** argv)
 {
     log_call(argc, argv);
-    if (argc >= 2 && std::strcmp(argv[1], "-list-ignored") == 0) {
+    const char* no_ignore_list = std::getenv("VARN_FORMAT_NO_IGNORE_LIST");
+    bool has_ignore_list = no_ignore_list == nullptr || *no_ignore_list == '\0';
+    if (has_ignore_list && argc >= 2 && std::strcmp(argv[1], "-list-ignored") == 0) {
         return list_ignored(argc, argv);
     }
     std::string style;

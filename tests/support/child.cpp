@@ -69,13 +69,21 @@ std::string program_path(const std::string& program, const std::vector<std::stri
     if (!request.directory.empty() && chdir(request.directory.c_str()) != 0) {
         _exit(126);
     }
-    if (request.stack_limit) {
-        struct rlimit limit {};
-        limit.rlim_cur = *request.stack_limit;
-        limit.rlim_max = *request.stack_limit;
-        if (setrlimit(RLIMIT_STACK, &limit) != 0) {
-            _exit(126);
+    for (auto [resource, value] : {std::pair{RLIMIT_STACK, request.stack_limit},
+                                   std::pair{RLIMIT_FSIZE, request.file_size_limit}}) {
+        if (value) {
+            struct rlimit limit {};
+            limit.rlim_cur = *value;
+            limit.rlim_max = *value;
+            if (setrlimit(resource, &limit) != 0) {
+                _exit(126);
+            }
         }
+    }
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    for (int signal_number : request.ignored_signals) {
+        sigaction(signal_number, &ignore, nullptr);
     }
     execve(path.c_str(), argv, envp);
     _exit(127);
@@ -201,10 +209,10 @@ ChildResult run_child(const ChildRequest& request)
 }
 
 BackgroundChild::BackgroundChild(const ChildRequest& request, const std::string& out_path,
-                                 const std::string& err_path)
+                                 const std::string& err_path, int input)
 {
     PreparedExec exec(request);
-    commands::Fd in = checked_open("/dev/null", O_RDONLY);
+    commands::Fd in = input >= 0 ? commands::Fd(fcntl(input, F_DUPFD_CLOEXEC, 0)) : checked_open("/dev/null", O_RDONLY);
     commands::Fd out = checked_open(out_path, O_WRONLY | O_CREAT | O_TRUNC);
     commands::Fd err = checked_open(err_path, O_WRONLY | O_CREAT | O_TRUNC);
     m_pid = checked_fork();

@@ -24,6 +24,10 @@ struct ChildRequest {
     std::string input;
     // The child's stack limit in bytes, when set; the room for a command line follows it.
     std::optional<unsigned long> stack_limit;
+    // The largest file the child may write, when set (a write past it fails with EFBIG).
+    std::optional<unsigned long> file_size_limit;
+    // Signals the child starts with ignored, as a parent can hand them on.
+    std::vector<int> ignored_signals;
 };
 
 ChildResult run_child(const ChildRequest& request);
@@ -33,7 +37,9 @@ ChildResult run_child(const ChildRequest& request);
 // leaves no child (and none of its children) behind.
 class BackgroundChild {
 public:
-    BackgroundChild(const ChildRequest& request, const std::string& out_path, const std::string& err_path);
+    // Standard input is `input` when given (the caller keeps its own descriptor), else /dev/null.
+    BackgroundChild(const ChildRequest& request, const std::string& out_path, const std::string& err_path,
+                    int input = -1);
     ~BackgroundChild();
     BackgroundChild(const BackgroundChild&) = delete;
     BackgroundChild& operator=(const BackgroundChild&) = delete;

@@ -142,7 +142,11 @@ void put_fake_git_on_path(const TempRepo& repo, ToolRun& run, const std::string&
             search_path = entry.substr(5);
         }
     }
-    std::string exec_path = run_child({{"git", "--exec-path"}, repo.path(), repo.environment(plain), "", {}}).out;
+    ChildRequest query;
+    query.words = {"git", "--exec-path"};
+    query.directory = repo.path();
+    query.environment = repo.environment(plain);
+    std::string exec_path = run_child(query).out;
     std::string real_git = exec_path.substr(0, exec_path.find('\n')) + "/git";
     std::string directory = repo.root() + "/fake-git-bin";
     std::filesystem::create_directories(directory);

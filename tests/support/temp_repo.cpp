@@ -185,6 +185,8 @@ ChildResult TempRepo::run_tool_with(const ToolRun& run)
     request.environment = environment(run);
     request.input = run.input;
     request.stack_limit = run.stack_limit;
+    request.file_size_limit = run.file_size_limit;
+    request.ignored_signals = run.ignored_signals;
     return run_child(request);
 }
 

@@ -29,6 +29,8 @@ struct ToolRun {
     std::string input;
     bool with_formatter = true;                // the stand-in formatter's directory on PATH
     std::optional<unsigned long> stack_limit;  // the run's stack limit (its room for a command line)
+    std::optional<unsigned long> file_size_limit;  // the largest file the run may write
+    std::vector<int> ignored_signals;          // signals the run starts with ignored
 };
 
 class TempRepo {

@@ -87,12 +87,12 @@ TEST(Run, FailureReports)
     };
     const std::vector<Case> cases = {
         {"quiet, no error text", "echo ignored; exit 3", false, ""},
-        {"verbose, no error text", "exit 3", true, "`sh -c exit 3` returned 3\n"},
+        {"verbose, no error text", "exit 3", true, "error: `sh -c exit 3` returned 3\n"},
         {"quiet, error text", "printf 'bad\\n\\n' >&2; exit 1", false, "bad\n"},
         {"verbose, error text ending in two newlines", "printf 'bad\\n\\n' >&2; exit 1", true,
-         "`sh -c printf 'bad\\n\\n' >&2; exit 1` returned 1\nbad\n"},
-        {"killed by signal 9", "kill -9 $$", true, "`sh -c kill -9 $$` returned -9\n"},
-        {"exit status 255", "exit 255", true, "`sh -c exit 255` returned 255\n"},
+         "error: `sh -c printf 'bad\\n\\n' >&2; exit 1` returned 1\nbad\n"},
+        {"killed by signal 9", "kill -9 $$", true, "error: `sh -c kill -9 $$` returned -9\n"},
+        {"exit status 255", "exit 255", true, "error: `sh -c exit 255` returned 255\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -39,6 +39,44 @@ TEST(Text, CommandsAreNamedInBackquotes)
     EXPECT_EQ(describe_command({"git", "write-tree"}), "`git write-tree`");
     EXPECT_EQ(command_failed({"fmt", "--lines=1:1", "a.c"}), "`fmt --lines=1:1 a.c` failed");
     EXPECT_EQ(command_returned({"git", "checkout", "--patch"}, -2), "`git checkout --patch` returned -2");
+    // A command too long to read is cut, whatever the number of its words.
+    std::vector<std::string> many = {"fmt"};
+    for (int i = 0; i < 100000; ++i) {
+        many.push_back("--lines=" + std::to_string(i) + ":" + std::to_string(i));
+    }
+    std::string described = describe_command(many);
+    EXPECT_EQ(described.size(), 1 + 300 + 4 + 1);
+    EXPECT_EQ(described.substr(0, 20), "`fmt --lines=0:0 --l");
+    EXPECT_EQ(described.substr(described.size() - 5), " ...`");
+    EXPECT_EQ(describe_command({std::string(300, 'x')}), "`" + std::string(300, 'x') + "`");
+    // A name cannot carry a control sequence to the terminal; other words stay as written.
+    EXPECT_EQ(describe_command({"fmt", "e\x1b[2Jx.c", "a\\b", "my file.c"}), "`fmt \"e\\033[2Jx.c\" a\\b my file.c`");
+}
+
+TEST(QuotePath, AsGitListsNames)
+{
+    struct Case {
+        std::string name;
+        bool quote_high_bytes;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {"src/a.c", true, "src/a.c"},
+        {"my file.c", true, "my file.c"},
+        {"tab\there.c", true, "\"tab\\there.c\""},
+        {"new\nline.c", true, "\"new\\nline.c\""},
+        {"\x1b]0;owned\x07.c", true, "\"\\033]0;owned\\a.c\""},
+        {"say \"hi\".c", true, "\"say \\\"hi\\\".c\""},
+        {"back\\slash.c", true, "\"back\\\\slash.c\""},
+        {"del\x7f.c", true, "\"del\\177.c\""},
+        {"caf\xc3\xa9.c", true, "\"caf\\303\\251.c\""},
+        {"caf\xc3\xa9.c", false, "caf\xc3\xa9.c"},
+        {"caf\xc3\xa9\n.c", false, "\"caf\xc3\xa9\\n.c\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(quote_path(c.name, c.quote_high_bytes), c.expected);
+    }
 }
 
 TEST(SplitNulNames, TableOfListings)

@@ -19,11 +19,13 @@ std::string default_extensions()
     return joined;
 }
 
-TEST(AllowedExtensions, LowerCasedSplitAtEveryCommaNeverTrimmed)
+TEST(AllowedExtensions, LowerCasedSplitAtEveryCommaTrimmedOfBlanksAndOneLeadingPeriod)
 {
     using List = std::vector<std::string>;
     EXPECT_EQ(allowed_extensions("C,H"), (List{"c", "h"}));
-    EXPECT_EQ(allowed_extensions("c, h"), (List{"c", " h"}));
+    EXPECT_EQ(allowed_extensions("c, h"), (List{"c", "h"}));
+    EXPECT_EQ(allowed_extensions(" .tpp ,\t.H\t,..x"), (List{"tpp", "h", ".x"}));
+    EXPECT_EQ(allowed_extensions("c, ,."), (List{"c", "", ""}));
     EXPECT_EQ(allowed_extensions("c,"), (List{"c", ""}));
     EXPECT_EQ(allowed_extensions(",,"), (List{"", "", ""}));
     EXPECT_EQ(allowed_extensions(""), (List{""}));
@@ -62,8 +64,10 @@ TEST(HasAllowedExtension, TableOfNamesAndLists)
         {"b.h", "C,H", true},
         {"b.hpp", "C,H", false},
         {"a.c", "c, h", true},
-        {"b.h", "c, h", false},
-        {"b. h", "c, h", true},
+        {"b.h", "c, h", true},
+        {"b. h", "c, h", false},
+        {"x.tpp", "cpp, .tpp", true},
+        {"x.TPP", " .Tpp ", true},
         {"a.cc", "c", false},
         {"a.c", "cc", false},
         {"a.c", "", false},
@@ -74,6 +78,28 @@ TEST(HasAllowedExtension, TableOfNamesAndLists)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name + " with \"" + (c.extensions == defaults ? "<defaults>" : c.extensions) + "\"");
         EXPECT_EQ(has_allowed_extension(c.name, allowed_extensions(c.extensions)), c.kept);
+    }
+}
+
+TEST(ExtensionListProblem, NamesTheFirstEntryNoExtensionCouldMatch)
+{
+    struct Case {
+        std::string extensions;
+        std::optional<std::string> problem;
+    };
+    const std::vector<Case> cases = {
+        {"c,h", std::nullopt},
+        {" c , .h ,", std::nullopt},
+        {"", std::nullopt},
+        {"pb.txt", std::nullopt},
+        {"c,src/h", "'src/h' is not a file extension"},
+        {"c, h cpp ,x y", "'h cpp' is not a file extension"},
+        {".c/", "'.c/' is not a file extension"},
+        {"c,\tt\tx", "'t\tx' is not a file extension"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.extensions);
+        EXPECT_EQ(extension_list_problem(c.extensions), c.problem);
     }
 }
 

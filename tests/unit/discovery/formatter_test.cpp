@@ -68,5 +68,36 @@ TEST(FormattingWords, TableOfRequests)
     }
 }
 
+// Versions without the ignore list refuse the query in their own words; any other failure of
+// the query must still stop the run.
+TEST(RefusesIgnoreListQuery, TableOfErrorTexts)
+{
+    struct Case {
+        std::string err;
+        bool refused;
+    };
+    const std::vector<Case> cases = {
+        {"varn-format: unknown option: -list-ignored\n", true},
+        {"varn-format: Unknown command line argument '-list-ignored'.  Try: 'varn-format --help'\n"
+         "varn-format: Did you mean '--lines'?\n",
+         true},
+        {"error: unrecognized option `-list-ignored'\n", true},
+        {"usage: varn-format [options]\nERROR: UNKNOWN OPTION \"-list-ignored\"\n", true},
+        {"varn-format: unknown argument: --list-ignored\n", true},
+        {"varn-format: -list-ignored: unknown option.\n", true},
+        {"varn-format: cannot read .varn-format-ignore: permission denied\n", false},
+        {"varn-format: -list-ignored failed: out of memory\n", false},
+        {"varn-format: unknown option: --style\n", false},
+        {"varn-format: unknown option: -list-ignored-files\n", false},
+        {"varn-format: cannot open unknown-option-list-ignored.c\n", false},
+        {"-list-ignored\nunknown option: -x\n", false},
+        {"", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.err);
+        EXPECT_EQ(refuses_ignore_list_query(c.err), c.refused);
+    }
+}
+
 }  // namespace
 }  // namespace gvf::discovery

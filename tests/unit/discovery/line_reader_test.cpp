@@ -48,7 +48,9 @@ TEST(LineReader, EmptyInputGivesNoLine)
 
 TEST(LineReader, LongOrdinaryLineIsCutButKeepsItsTerminator)
 {
-    const std::string long_line = "+" + std::string(300000, 'x') + "\n";
+    std::string long_line = "+";
+    long_line.append(300000, 'x');
+    long_line += '\n';
     std::vector<std::string> lines =
         read_lines({"@@ -1 +1 @@\n", long_line.substr(0, 100000), long_line.substr(100000), "-after\n"});
     ASSERT_EQ(lines.size(), 3U);
@@ -67,6 +69,42 @@ TEST(LineReader, LongHeaderLinesAreKeptWhole)
     std::vector<std::string> lines = read_lines({file_header, hunk_header, "+x"}, false);
     const std::vector<std::string> expected = {file_header, hunk_header, "+x"};
     EXPECT_EQ(lines, expected);
+}
+
+// The lines that give a mode or an unmerged name are kept whole, however long the object ids
+// or the name; a content line longer than any header is cut even when it starts like one.
+TEST(LineReader, ModeAndUnmergedLinesAreKeptWholeUpToABound)
+{
+    const std::string index_line = "index " + std::string(64, 'a') + ".." + std::string(64, 'b') + " 100644\n";
+    const std::string unmerged = "* Unmerged path " + std::string(5000, 'u') + ".c\n";
+    const std::string huge = "+++ " + std::string(LineReader::k_longest_kept_line + 10, 'x') + "\n";
+    std::vector<std::string> lines = read_lines({index_line.substr(0, 3), index_line.substr(3), unmerged, huge, "-z\n"});
+    ASSERT_EQ(lines.size(), 4U);
+    EXPECT_EQ(lines[0], index_line);
+    EXPECT_EQ(lines[1], unmerged);
+    EXPECT_EQ(lines[2].size(), LineReader::k_longest_kept_line + 1);
+    EXPECT_EQ(lines[2].back(), '\n');
+    EXPECT_EQ(lines[3], "-z\n");
+}
+
+TEST(LineReader, WholeRecordsSplitAtTheirTerminator)
+{
+    const std::string long_name = std::string(200000, 'n');
+    commands::Pipe pipe = commands::make_pipe();
+    const std::string listing = "H a.c" + std::string(1, '\0') + "M " + long_name + std::string(1, '\0') + "S d/x\ny.c";
+    std::thread writer([&listing, fd = std::move(pipe.write)]() mutable {
+        commands::write_all(fd.get(), listing);
+        fd.close();
+    });
+    std::vector<std::string> records;
+    LineReader reader = LineReader::whole_records(pipe.read.get(), '\0');
+    while (std::optional<std::string_view> record = reader.next_line()) {
+        records.emplace_back(*record);
+    }
+    writer.join();
+    const std::vector<std::string> expected = {"H a.c" + std::string(1, '\0'), "M " + long_name + std::string(1, '\0'),
+                                               "S d/x\ny.c"};
+    EXPECT_EQ(records, expected);
 }
 
 TEST(LineReader, ManyLinesAcrossBlockBoundaries)

@@ -9,10 +9,12 @@
 
 #include <algorithm>
 #include <sstream>
-#include <unistd.h>
+#include <thread>
 
 namespace gvf::frontend {
 namespace {
+
+const std::string k_jobs_hint = "hint: the number of jobs is a positive number: how many files to format at the same time\n";
 
 using namespace std::string_literals;
 
@@ -103,7 +105,7 @@ TEST(DefaultOptions, OptionWordOverridesConfiguration)
 TEST(DefaultOptions, JobsFromConfiguration)
 {
     // Without a setting: every processor that is online.
-    EXPECT_EQ(defaults_from({}).jobs, std::max(1L, sysconf(_SC_NPROCESSORS_ONLN)));
+    EXPECT_EQ(defaults_from({}).jobs, static_cast<int>(std::max(1U, std::thread::hardware_concurrency())));
     EXPECT_EQ(defaults_from({{"varnformat.jobs", "3"}}).jobs, 3);
 
     for (const char* bad : {"0", "-2", " 3", "many", ""}) {
@@ -118,10 +120,67 @@ TEST(DefaultOptions, JobsFromConfiguration)
         }
         EXPECT_EQ(status, 2);
         EXPECT_EQ(out.str(), "");
-        EXPECT_EQ(err.str().rfind("usage: " + std::string(k_usage) + "\ngit-varn-format: error: ", 0), 0U)
+        EXPECT_EQ(err.str().rfind("usage: " + std::string(k_usage) + "\nerror: ", 0), 0U)
             << err.str();
         EXPECT_NE(err.str().find("varnFormat.jobs"), std::string::npos) << err.str();
     }
+}
+
+// A configured value is used only when the command line leaves its option alone, so only then
+// can a bad one stop the run.
+TEST(DefaultOptions, BadSettingStopsOnlyWhenTheCommandLineLeavesItsOption)
+{
+    struct Case {
+        std::string name;
+        ConfigMap config;
+        std::vector<std::string> words;
+        std::string error;  // the error line's text after the program name; empty: no error
+    };
+    const std::string bad_extensions = "bad value for the configuration key varnFormat.extensions: "
+                                       "'src/x' is not a file extension";
+    const std::vector<Case> cases = {
+        {"bad jobs", {{"varnformat.jobs", "many"}}, {}, "bad value for the configuration key varnFormat.jobs"},
+        {"bad jobs overridden", {{"varnformat.jobs", "many"}}, {"-j", "2"}, ""},
+        {"bad jobs overridden by the long option", {{"varnformat.jobs", "0"}}, {"--jobs=3"}, ""},
+        {"bad jobs, another option given", {{"varnformat.jobs", "many"}}, {"--extensions=c"},
+         "bad value for the configuration key varnFormat.jobs"},
+        {"bad extensions", {{"varnformat.extensions", "c, src/x"}}, {}, bad_extensions},
+        {"bad extensions overridden", {{"varnformat.extensions", "c, src/x"}}, {"--extensions=c"}, ""},
+        {"both bad, one overridden", {{"varnformat.extensions", "c, src/x"}, {"varnformat.jobs", "x"}},
+         {"-j2"}, bad_extensions},
+        {"extensions as people type them", {{"varnformat.extensions", "c, .h ,TPP"}}, {}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::ostringstream out;
+        std::ostringstream err;
+        int status = -1;
+        try {
+            parse_options(c.words, c.config, out, err);
+        } catch (const commands::FatalStop& stop) {
+            status = stop.status;
+        }
+        EXPECT_EQ(out.str(), "");
+        if (c.error.empty()) {
+            EXPECT_EQ(status, -1);
+            EXPECT_EQ(err.str(), "");
+        } else {
+            EXPECT_EQ(status, 2);
+            std::string hint = c.error.find("varnFormat.jobs") != std::string::npos ? k_jobs_hint : "";
+            EXPECT_EQ(err.str(), "usage: " + std::string(k_usage) + "\nerror: " + c.error + "\n" + hint);
+        }
+    }
+}
+
+TEST(DefaultOptions, ABinaryFromTheConfigurationIsMarkedAsSuch)
+{
+    EXPECT_FALSE(defaults_from({}).binary_configured);
+    EXPECT_TRUE(defaults_from({{"varnformat.binary", "tools/fmt"}}).binary_configured);
+    std::ostringstream out;
+    std::ostringstream err;
+    Options options = parse_options({"--binary=fmt"}, {{"varnformat.binary", "tools/fmt"}}, out, err);
+    EXPECT_FALSE(options.binary_configured);
+    EXPECT_EQ(options.binary, "fmt");
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "frontend/help.hpp"
 
 #include "parse_until_stop.hpp"
+#include "support/project_version.hpp"
 
 #include "commands/fatal.hpp"
 #include "frontend/parse_options.hpp"
@@ -17,11 +18,11 @@ namespace {
 const char* const k_expected_description = R"(
 If zero or one commits are given, run varn-format on all lines that differ
 between the working directory and <commit>, which defaults to HEAD.  Changes are
-only applied to the working directory, or in the stage/index.
+only applied to the working directory; the index is never changed.
 
 Examples:
   To format staged changes, i.e everything that's been `git add`ed:
-    git varn-format
+    git varn-format --staged
 
   To also format everything touched in the most recent commit:
     git varn-format HEAD~1
@@ -30,15 +31,57 @@ Examples:
     git varn-format main
 
 If two commits are given (requires --diff), run varn-format on all lines in the
-second <commit> that differ from the first <commit>.
+second <commit> that differ from the first <commit>.  A range stands for two
+commits: A..B for A and B, A...B for their merge base and B, and A^! for the
+first parent of A and A:
+    git varn-format --diff main...HEAD
+
+With --merge-base, the diff starts at the merge base of <commit> and HEAD (of the
+two commits, when two are given): everything your branch changed since it left
+main, uncommitted work included:
+    git varn-format --merge-base main
+
+Renamed and copied files keep their history: a file moved with edits has only
+the edited lines formatted, and a pure rename has none.
 
 The following git-config settings set the default of the corresponding option:
   varnFormat.binary
   varnFormat.commit
   varnFormat.extensions
   varnFormat.style
+  varnFormat.jobs
 )";
 
+// The arguments and options after the description: table order, texts at column 30, and a
+// text that would pass column 100 continued on the next line at the same column.
+const char* const k_expected_arguments_and_options = R"(
+positional arguments:
+  <commit>                    revision from which to compute the diff
+  <file>...                   if specified, only consider differences in these files
+
+options:
+  -h, --help                  show this help message and exit
+  --version                   show the program's version number and exit
+  --binary BINARY             path to varn-format
+  --commit COMMIT             default commit to use if none is specified
+  --diff                      print a diff instead of applying the changes
+  --diffstat                  print a diffstat instead of applying the changes
+  --extensions EXTENSIONS     comma-separated list of file extensions to format, excluding the
+                              period and case-insensitive
+  -f, --force                 allow changes to unstaged files
+  -m, --merge                 merge the formatting into files with unstaged changes
+  -p, --patch                 select hunks interactively
+  -q, --quiet                 print less information
+  --staged, --cached          format lines in the stage instead of the working dir
+  --style STYLE               passed to varn-format
+  -v, --verbose               print extra information
+  --diff_from_common_commit   diff from the last common commit for commits in separate branches
+                              rather than the exact point of the commits
+  --diff-from-common-commit   the same as --diff_from_common_commit
+  --merge-base                diff from the merge base of <commit> and HEAD, or of the two commits
+  -j N, --jobs N              number of files to format at the same time (default: varnFormat.jobs,
+                              else the number of online processors)
+)";
 
 TEST(Help, TextsAreExact)
 {
@@ -48,57 +91,17 @@ TEST(Help, TextsAreExact)
 
 TEST(Help, UsageDescriptionThenArgumentsThenOptionsInTableOrder)
 {
-    const std::string help = help_text();
-    const std::string head = "usage: " + std::string(k_usage) + "\n" + k_expected_description;
-    ASSERT_EQ(help.substr(0, head.size()), head);
+    EXPECT_EQ(help_text(), "usage: " + std::string(k_usage) + "\n" + k_expected_description +
+                               k_expected_arguments_and_options);
+}
 
-    // Every later piece must come after the one before it.
-    const std::vector<std::string> pieces = {
-        "<commit>",
-        "revision from which to compute the diff",
-        "<file>...",
-        "if specified, only consider differences in these files",
-        "-h",
-        "--help",
-        "--binary",
-        "path to varn-format",
-        "--commit",
-        "default commit to use if none is specified",
-        "--diff",
-        "print a diff instead of applying the changes",
-        "--diffstat",
-        "print a diffstat instead of applying the changes",
-        "--extensions",
-        "comma-separated list of file extensions to format, excluding the period and case-insensitive",
-        "-f",
-        "--force",
-        "allow changes to unstaged files",
-        "-p",
-        "--patch",
-        "select hunks interactively",
-        "-q",
-        "--quiet",
-        "print less information",
-        "--staged",
-        "--cached",
-        "format lines in the stage instead of the working dir",
-        "--style",
-        "passed to varn-format",
-        "-v",
-        "--verbose",
-        "print extra information",
-        "--diff_from_common_commit",
-        "diff from the last common commit for commits in separate branches rather than the exact point of the "
-        "commits",
-    };
-    std::size_t position = head.size();
-    for (const std::string& piece : pieces) {
-        SCOPED_TRACE(piece);
-        std::size_t found = help.find(piece, position);
-        ASSERT_NE(found, std::string::npos) << help;
-        position = found + piece.size();
+// A terminal of 100 columns shows every line whole.
+TEST(Help, LinesFitInOneHundredColumns)
+{
+    std::istringstream lines(help_text());
+    for (std::string line; std::getline(lines, line);) {
+        EXPECT_LE(line.size(), 100U) << line;
     }
-    EXPECT_EQ(help.back(), '\n');
 }
 
 TEST(Help, HelpWordsWriteTheHelpAndStopWithStatus0)
@@ -111,6 +114,28 @@ TEST(Help, HelpWordsWriteTheHelpAndStopWithStatus0)
         EXPECT_EQ(stopped.out, help_text());
         EXPECT_EQ(stopped.err, "");
     }
+}
+
+// The version is the project's, as CMakeLists.txt sets it; the first of --help and --version wins.
+TEST(Help, VersionWordsWriteTheProjectVersionAndStopWithStatus0)
+{
+    const std::string version_line = "git-varn-format " + gvf::testing::project_version() + "\n";
+    ASSERT_NE(gvf::testing::project_version(), "");
+    for (const std::vector<std::string>& words : std::vector<std::vector<std::string>>{
+             {"--version"}, {"--versi"}, {"-v", "--version", "a.c"}, {"--version", "--help"}}) {
+        SCOPED_TRACE(::testing::PrintToString(words));
+        Stopped stopped = parse_until_stop(words);
+        EXPECT_EQ(stopped.status, 0);
+        EXPECT_EQ(stopped.out, version_line);
+        EXPECT_EQ(stopped.err, "");
+    }
+    EXPECT_EQ(parse_until_stop({"--help", "--version"}).out, help_text());
+
+    // "--ver" could be --verbose as well.
+    Stopped ambiguous = parse_until_stop({"--ver"});
+    EXPECT_EQ(ambiguous.status, 2);
+    EXPECT_NE(ambiguous.err.find("ambiguous option: --ver could match --version, --verbose"), std::string::npos)
+        << ambiguous.err;
 }
 
 }  // namespace

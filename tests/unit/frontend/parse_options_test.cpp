@@ -29,6 +29,8 @@ void expect_same_options(const Options& actual, const Options& expected)
     EXPECT_EQ(actual.style, expected.style);
     EXPECT_EQ(actual.verbose, expected.verbose);
     EXPECT_EQ(actual.diff_from_common_commit, expected.diff_from_common_commit);
+    EXPECT_EQ(actual.merge_base, expected.merge_base);
+    EXPECT_EQ(actual.binary_configured, expected.binary_configured);
     EXPECT_EQ(actual.jobs, expected.jobs);
     EXPECT_EQ(actual.args, expected.args);
 }
@@ -63,6 +65,11 @@ TEST(ParseOptions, TableOfWordLists)
         {{"--diff", "--diffstat"}, [](Options& o) { o.diff = o.diffstat = true; }},
         {{"--diff_"}, [](Options& o) { o.diff_from_common_commit = true; }},
         {{"--diff_from_common_commit"}, [](Options& o) { o.diff_from_common_commit = true; }},
+        {{"--diff-from-common-commit"}, [](Options& o) { o.diff_from_common_commit = true; }},
+        {{"--diff-"}, [](Options& o) { o.diff_from_common_commit = true; }},
+        {{"--merge-base"}, [](Options& o) { o.merge_base = true; }},
+        {{"--merge-", "--diff"}, [](Options& o) { o.merge_base = o.diff = true; }},
+        {{"--extensions", " C, .h ,"}, [](Options& o) { o.extensions = " C, .h ,"; }},
         {{"--ext=cpp,h"}, [](Options& o) { o.extensions = "cpp,h"; }},
         {{"--extensions", "c,"}, [](Options& o) { o.extensions = "c,"; }},
         {{"--extensions="}, [](Options& o) { o.extensions = ""; }},
@@ -172,9 +179,12 @@ TEST(ParseOptions, OptionErrorsStopWithUsageAndStatus2)
         {{"--jobs=0"}, "--jobs"},
         {{"-j", "two"}, "two"},
         {{"-j"}, "-j"},
+        {{"--extensions=c,src/h"}, "'src/h' is not a file extension"},
+        {{"--extensions", "c, h cpp"}, "'h cpp' is not a file extension"},
+        {{"--merge-base=main"}, "--merge-base"},
     };
     const std::string usage = "usage: " + std::string(k_usage) + "\n";
-    const std::string error_start = "git-varn-format: error: ";
+    const std::string error_start = "error: ";
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.words));
         Stopped stopped = parse_until_stop(c.words);
@@ -184,7 +194,10 @@ TEST(ParseOptions, OptionErrorsStopWithUsageAndStatus2)
         std::string error_line = stopped.err.substr(usage.size());
         EXPECT_EQ(error_line.substr(0, error_start.size()), error_start);
         ASSERT_FALSE(error_line.empty());
-        EXPECT_EQ(error_line.find('\n'), error_line.size() - 1) << "one error line: " << error_line;
+        // One error line, and at most a hint after it.
+        std::string rest = error_line.substr(error_line.find('\n') + 1);
+        EXPECT_TRUE(rest.empty() || (rest.rfind("hint: ", 0) == 0 && rest.find('\n') == rest.size() - 1))
+            << "one error line: " << error_line;
         if (!c.named.empty()) {
             EXPECT_NE(error_line.find(c.named), std::string::npos) << error_line;
         }

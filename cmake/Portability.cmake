@@ -1,0 +1,21 @@
+# Which system calls src/commands/portability.cpp may use: the system's own close-on-exec
+# forms where it has them, else (or with GVF_FORCE_POSIX, so that CI builds and tests that
+# path on Linux too) the POSIX calls plus fcntl.
+option(GVF_FORCE_POSIX "Use only the POSIX forms of the system calls, even where better ones exist" OFF)
+
+include(CheckCXXSymbolExists)
+set(gvf_portability_definitions "")
+if(NOT GVF_FORCE_POSIX)
+  # glibc declares both only for _GNU_SOURCE; C++ compilers on it define that anyway.
+  set(CMAKE_REQUIRED_DEFINITIONS -D_GNU_SOURCE)
+  check_cxx_symbol_exists(pipe2 unistd.h GVF_HAVE_PIPE2)
+  check_cxx_symbol_exists(mkostemp stdlib.h GVF_HAVE_MKOSTEMP)
+  unset(CMAKE_REQUIRED_DEFINITIONS)
+  foreach(found GVF_HAVE_PIPE2 GVF_HAVE_MKOSTEMP)
+    if(${found})
+      list(APPEND gvf_portability_definitions ${found})
+    endif()
+  endforeach()
+endif()
+set_property(SOURCE ${PROJECT_SOURCE_DIR}/src/commands/portability.cpp APPEND PROPERTY
+             COMPILE_DEFINITIONS ${gvf_portability_definitions})

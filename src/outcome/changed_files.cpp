@@ -1,0 +1,32 @@
+#include "outcome/changed_files.hpp"
+
+#include "commands/fatal.hpp"
+#include "commands/git.hpp"
+#include "commands/run.hpp"
+#include "commands/text.hpp"
+
+namespace gvf::outcome {
+
+std::vector<ChangedFile> parse_raw_diff(std::string_view listing)
+{
+    std::vector<std::string_view> pieces = commands::split_text(listing, '\0');
+    std::vector<ChangedFile> files;
+    for (std::size_t i = 0; i + 1 < pieces.size(); i += 2) {
+        std::string_view record = pieces[i];
+        std::vector<std::string_view> fields = commands::split_text(record, ' ');
+        if (record.empty() || record.front() != ':' || fields.size() < 5) {
+            commands::die("unexpected output of `git diff-tree`: " + std::string(record));
+        }
+        files.push_back(ChangedFile{std::string(pieces[i + 1]), std::string(fields[2]), std::string(fields[3]),
+                                    std::string(fields[1])});
+    }
+    return files;
+}
+
+std::vector<ChangedFile> read_changed_files(const std::string& old_tree, const std::string& new_tree)
+{
+    return parse_raw_diff(
+        commands::run(commands::git_command({"diff-tree", "--diff-filter=M", "-r", "-z", old_tree, new_tree})));
+}
+
+}  // namespace gvf::outcome

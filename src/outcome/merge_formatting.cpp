@@ -1,0 +1,89 @@
+#include "outcome/merge_formatting.hpp"
+
+#include "commands/fatal.hpp"
+#include "commands/fd.hpp"
+#include "commands/git.hpp"
+#include "commands/process.hpp"
+#include "commands/signals.hpp"
+#include "commands/text.hpp"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace gvf::outcome {
+
+namespace {
+
+std::string private_directory()
+{
+    const char* given = std::getenv("TMPDIR");
+    std::string pattern = given != nullptr && *given != '\0' ? given : "/tmp";
+    pattern += "/git-varn-format-merge-XXXXXX";
+    if (mkdtemp(pattern.data()) == nullptr) {
+        commands::die("cannot create a temporary directory in " + pattern + ": " + std::strerror(errno));
+    }
+    return pattern;
+}
+
+}  // namespace
+
+FormattingMerger::FormattingMerger(CheckoutContent& content)
+    : m_content(content), m_directory(private_directory()), m_base(m_directory + "/base"),
+      m_formatted(m_directory + "/formatted")
+{
+    // The directory goes last: the handler removes the entries in the order they were added.
+    commands::add_interrupt_cleanup(m_base);
+    commands::add_interrupt_cleanup(m_formatted);
+    commands::add_interrupt_cleanup(m_directory);
+}
+
+FormattingMerger::~FormattingMerger()
+{
+    unlink(m_base.c_str());
+    unlink(m_formatted.c_str());
+    rmdir(m_directory.c_str());
+    commands::drop_interrupt_cleanup(m_base);
+    commands::drop_interrupt_cleanup(m_formatted);
+    commands::drop_interrupt_cleanup(m_directory);
+}
+
+void FormattingMerger::write_checkout_form(const std::string& blob, const std::string& name, const std::string& path)
+{
+    commands::Fd fd(open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+    if (!fd.valid()) {
+        commands::die("cannot write " + path + ": " + std::strerror(errno));
+    }
+    m_content.read(blob, name, [&](std::string_view piece) {
+        if (!commands::write_all(fd.get(), piece)) {
+            commands::die("cannot write " + path);
+        }
+    });
+}
+
+bool FormattingMerger::merge(const ChangedFile& file, const std::function<void(std::string_view)>& write)
+{
+    write_checkout_form(file.old_blob, file.name, m_base);
+    write_checkout_form(file.new_blob, file.name, m_formatted);
+    commands::SpawnOptions spawn;
+    spawn.in = commands::StreamSpec::empty_input();
+    spawn.out = commands::StreamSpec::pipe();
+    commands::Process merge(
+        commands::git_command({"merge-file", "-p", "-q", commands::path_word(file.name), m_base, m_formatted}),
+        std::move(spawn));
+    char buffer[65536];
+    while (std::size_t got = commands::read_some(merge.output().get(), buffer, sizeof buffer)) {
+        write(std::string_view(buffer, got));
+    }
+    merge.output().close();
+    // The number of conflicts, or a failure of its own.
+    int status = merge.wait();
+    if (status < 0 || status > 127) {
+        commands::die(commands::command_failed(merge.command()));
+    }
+    return status == 0;
+}
+
+}  // namespace gvf::outcome

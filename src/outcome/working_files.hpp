@@ -1,0 +1,21 @@
+#pragma once
+// What the working tree holds now, asked of Git without writing anything.
+//
+// `hash_working_files` gives, for each name, the id Git would store for the working-tree file
+// (its clean conversion applied, as `git add` does), or nothing when the file is missing or is no
+// longer a regular file: one `git hash-object --stdin-paths` for all of them, nothing written.
+// `outside_sparse_checkout` names the files whose index entries are marked skip-worktree: they
+// are not in the working tree, and the tool writes none of them.
+
+#include <optional>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+namespace gvf::outcome {
+
+std::vector<std::optional<std::string>> hash_working_files(const std::vector<std::string>& names);
+
+std::unordered_set<std::string> outside_sparse_checkout(const std::vector<std::string>& names);
+
+}  // namespace gvf::outcome

@@ -1,0 +1,123 @@
+// Children that always end: waits that cannot be fooled by an inherited SIGCHLD setting, and
+// interrupts that end formatters which ignore them, and the children of wrapper scripts.
+
+#include "support/child.hpp"
+#include "support/run_checks.hpp"
+#include "support/temp_repo.hpp"
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+namespace gvf::testing {
+namespace {
+
+void write_script(const std::string& path, const std::string& body)
+{
+    std::ofstream(path) << "#!/bin/sh\n" << body;
+    ASSERT_EQ(chmod(path.c_str(), 0755), 0);
+}
+
+// `text` in single quotes, for a shell script.
+std::string quoted(const std::string& text)
+{
+    std::string result = "'";
+    result += text;
+    result += '\'';
+    return result;
+}
+
+void make_change(TempRepo& repo)
+{
+    repo.write("a.c", "int a;\n");
+    repo.commit_all();
+    repo.write("a.c", "int a;  \n");
+    repo.git({"add", "a.c"});
+}
+
+// Git itself cannot wait with SIGCHLD ignored, so the tool is started directly, as a parent that
+// ignores SIGCHLD might start it.
+ChildResult run_tool_with_sigchld_ignored(const TempRepo& repo, const std::vector<std::string>& args)
+{
+    ChildRequest request;
+    request.words = {"git-varn-format"};
+    request.words.insert(request.words.end(), args.begin(), args.end());
+    request.directory = repo.path();
+    request.environment = repo.environment(ToolRun{});
+    request.ignored_signals = {SIGCHLD};
+    return run_child(request);
+}
+
+TEST(Children, AnIgnoredSigchldHandedOnFoolsNoWait)
+{
+    TempRepo repo;
+    make_change(repo);
+
+    ChildResult failing = run_tool_with_sigchld_ignored(repo, {"--style=fail", "--diff"});
+    EXPECT_EQ(failing.status, 2) << failing.out;
+    EXPECT_EQ(failing.out, "");
+    EXPECT_EQ(failing.err, "varn-format: invalid style: fail\nerror: `varn-format --style=fail --lines=1:1 a.c` failed\n");
+
+    ChildResult applied = run_tool_with_sigchld_ignored(repo, {});
+    EXPECT_EQ(applied.status, 1) << applied.err;
+    EXPECT_EQ(repo.read("a.c"), "int a;\n");
+}
+
+// A formatter that ignores the signals the tool passes on, and one run through a wrapper that
+// does not `exec` it, both end with the run; nothing is left working in the repository.
+TEST(Children, AnInterruptEndsFormattersThatIgnoreItAndTheirChildren)
+{
+    struct Case {
+        std::string name;
+        std::string formatter;  // the script's body; "ARRIVED" is replaced by the handshake's file
+        int interrupts;
+    };
+    const std::vector<Case> cases = {
+        {"formatter ignoring SIGINT and SIGTERM", "trap '' INT TERM\n: > ARRIVED\nwhile :; do sleep 1; done\n", 1},
+        {"a second interrupt ends it at once", "trap '' INT TERM\n: > ARRIVED\nwhile :; do sleep 1; done\n", 2},
+        {"wrapper that does not exec the formatter", "STAND_IN \"$@\"\n", 1},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        TempRepo repo;
+        make_change(repo);
+        UserIndexCheck index(repo);
+        Handshake formatter(repo, "formatter");
+        ToolRun run;
+        formatter.hold_formatter(run);
+        std::string body = row.formatter;
+        std::string arrived = quoted(repo.root() + "/formatter.arrived");
+        std::string stand_in = quoted(TempRepo::stand_in_dir() + "/varn-format");
+        for (auto [token, value] : {std::pair<std::string, std::string>{"ARRIVED", arrived}, {"STAND_IN", stand_in}}) {
+            for (std::size_t at = body.find(token); at != std::string::npos; at = body.find(token)) {
+                body.replace(at, token.size(), value);
+            }
+        }
+        // The ignore-list query goes to the stand-in; only formatting calls meet the script.
+        write_script(repo.root() + "/formatter.sh",
+                     "if [ \"$1\" = -list-ignored ]; then exit 0; fi\n" + body);
+        ChildRequest request;
+        request.words = {"git-varn-format", "--binary=" + repo.root() + "/formatter.sh"};
+        request.directory = repo.path();
+        request.environment = repo.environment(run);
+        BackgroundChild tool(request, repo.root() + "/tool.out", repo.root() + "/tool.err");
+        ASSERT_TRUE(formatter.arrived()) << repo.read("../tool.err");
+
+        for (int i = 0; i < row.interrupts; ++i) {
+            ASSERT_EQ(kill(tool.pid(), SIGINT), 0);
+        }
+        std::optional<int> status = tool.wait_for(std::chrono::seconds(30), repo.path());
+
+        ASSERT_TRUE(status.has_value()) << "the run did not end after the interrupt";
+        EXPECT_EQ(*status, -SIGINT) << repo.read("../tool.err");
+        EXPECT_TRUE(wait_until([&] { return processes_working_in(repo.path()).empty(); }, std::chrono::seconds(5)))
+            << processes_working_in(repo.path()).size() << " processes still running";
+        EXPECT_EQ(repo.read("a.c"), "int a;  \n");
+        index.expect_untouched();
+    }
+}
+
+}  // namespace
+}  // namespace gvf::testing

@@ -1,0 +1,244 @@
+// Writing the formatted files: each file is its old or its new content, never a torn mix; an
+// edit saved during the run is never overwritten; files left by a killed run and a lock held on
+// the user's index stop nothing.
+
+#include "support/child.hpp"
+#include "support/run_checks.hpp"
+#include "support/temp_repo.hpp"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+
+namespace gvf::testing {
+namespace {
+
+// Files other than the repository's own that a run left in the working tree.
+std::vector<std::string> stray_files(const TempRepo& repo)
+{
+    std::vector<std::string> found;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(repo.path())) {
+        std::string name = entry.path().filename().string();
+        if (name.find(".varn-format-") != std::string::npos) {
+            found.push_back(entry.path().string());
+        }
+    }
+    return found;
+}
+
+TEST(SafeWrites, AFailedWriteReplacesNoFile)
+{
+    TempRepo repo;
+    std::string big_clean;
+    std::string big_edited;
+    for (int i = 0; i < 20000; ++i) {
+        big_clean += "int value" + std::to_string(i) + ";\n";
+        big_edited += "int value" + std::to_string(i) + ";  \n";
+    }
+    repo.write("a.c", "int a;\n");
+    repo.write("b.c", big_clean);
+    // An attribute of b.c makes its blob go to Git through a pipe of its own, not through a
+    // file the run writes, so that the first write to fail is that of the working-tree file.
+    repo.write(".gitattributes", "b.c text\n");
+    repo.commit_all();
+    repo.write("a.c", "int a;  \nint unstaged;\n");
+    repo.write("b.c", big_edited + "int unstaged;\n");
+    UserIndexCheck index(repo);
+    ToolRun run;
+    run.args = {"-f"};
+    // No file of the run may grow past 100 KB; b.c's formatted content is about 300 KB.
+    run.file_size_limit = 100 * 1024;
+    run.ignored_signals = {SIGXFSZ};
+
+    ChildResult result = repo.run_tool_with(run);
+
+    EXPECT_EQ(result.status, 2) << result.out;
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, "error: no file was changed: cannot write b.c: File too large\n");
+    EXPECT_EQ(repo.read("a.c"), "int a;  \nint unstaged;\n");
+    EXPECT_EQ(repo.read("b.c"), big_edited + "int unstaged;\n");
+    EXPECT_EQ(stray_files(repo), std::vector<std::string>{});
+    index.expect_untouched();
+}
+
+// The user's editor saves a.c while the run is under way; the run stops and the save stays.
+TEST(SafeWrites, AnEditSavedDuringTheRunIsNeverOverwritten)
+{
+    struct Case {
+        std::string name;
+        std::vector<std::string> args;
+        bool hold_formatter;  // else the run is held while it writes the new contents
+    };
+    const std::vector<Case> cases = {
+        {"working tree, forced, saved while the formatter runs", {"-f"}, true},
+        {"working tree, forced, saved while the new contents are written", {"-f"}, false},
+        {"staged, forced, saved while the new contents are written", {"--staged", "-f"}, false},
+        {"working tree, saved while the new contents are written", {}, false},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        TempRepo repo;
+        repo.write("a.c", "int a;\n");
+        repo.write("b.c", "int b;\n");
+        repo.commit_all();
+        repo.write("a.c", "int a;  \n");
+        repo.write("b.c", "int b;  \n");
+        repo.git({"add", "-A"});
+        UserIndexCheck index(repo);
+        Handshake held(repo, "held");
+        ToolRun run;
+        run.args = row.args;
+        if (row.hold_formatter) {
+            held.hold_formatter(run);
+        } else {
+            put_fake_git_on_path(repo, run, "--filters", held.hold_action());
+        }
+        ChildRequest request;
+        request.words = {"git-varn-format"};
+        request.words.insert(request.words.end(), row.args.begin(), row.args.end());
+        request.directory = repo.path();
+        request.environment = repo.environment(run);
+        BackgroundChild tool(request, repo.root() + "/tool.out", repo.root() + "/tool.err");
+        ASSERT_TRUE(held.arrived()) << repo.read("../tool.err");
+
+        repo.write("a.c", "int a;  \nint saved;\n");
+        held.release();
+
+        EXPECT_EQ(tool.wait(), 2);
+        EXPECT_EQ(repo.read("../tool.out"), "");
+        EXPECT_EQ(repo.read("../tool.err"), "error: a.c changed while it was being formatted; run again\n");
+        EXPECT_EQ(repo.read("a.c"), "int a;  \nint saved;\n");
+        EXPECT_EQ(repo.read("b.c"), "int b;  \n");
+        EXPECT_EQ(stray_files(repo), std::vector<std::string>{});
+        index.expect_untouched();
+    }
+}
+
+// What a run killed with SIGKILL left beside the files it wrote goes; a name too long to take the
+// temporary file's marker is written too; with --force a deleted working copy is written again.
+TEST(SafeWrites, LeftoversLongNamesAndDeletedWorkingCopies)
+{
+    TempRepo repo;
+    const std::string long_name = std::string(240, 'x') + ".c";
+    repo.write("a.c", "int a;\n");
+    repo.write("sub/b.c", "int b;\n");
+    repo.write(long_name, "int x;\n");
+    repo.commit_all();
+    repo.write("a.c", "int a;  \n");
+    repo.write("sub/b.c", "int b;  \n");
+    repo.write(long_name, "int x;  \n");
+    repo.git({"add", "-A"});
+    repo.write(".a.c.varn-format-Ab3dEf", "left by a killed run");
+    repo.write("sub/.b.c.varn-format-x0Y1z2", "left by a killed run");
+    repo.write(".other.c.varn-format-keepme", "not one of this run's");
+    UserIndexCheck index(repo);
+
+    ChildResult written = repo.run_tool({});
+
+    EXPECT_EQ(written.status, 1) << written.err;
+    EXPECT_EQ(repo.read("a.c"), "int a;\n");
+    EXPECT_EQ(repo.read("sub/b.c"), "int b;\n");
+    EXPECT_EQ(repo.read(long_name), "int x;\n");
+    EXPECT_EQ(stray_files(repo), std::vector<std::string>{repo.path(".other.c.varn-format-keepme")});
+
+    index.expect_untouched();
+    repo.write("a.c", "int a;   \n");
+    repo.git({"add", "a.c"});
+    std::filesystem::remove(repo.path("a.c"));
+    UserIndexCheck staged_index(repo);
+    ChildResult refused = repo.run_tool({"--staged"});
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_NE(refused.err.find("\nD\ta.c\n"), std::string::npos) << refused.err;
+    ChildResult forced = repo.run_tool({"--staged", "-f"});
+    EXPECT_EQ(forced.status, 1) << forced.err;
+    EXPECT_EQ(repo.read("a.c"), "int a;\n");
+    staged_index.expect_untouched();
+}
+
+TEST(SafeWrites, FilesOfAKilledRunStopNothing)
+{
+    TempRepo repo;
+    repo.write("a.c", "int a;\n");
+    repo.commit_all();
+    repo.write("a.c", "int a;  \n");
+    repo.git({"add", "a.c"});
+    repo.write(k_temporary_index, "left by a run killed with SIGKILL");
+    repo.write(k_temporary_index + ".lock", "");
+    UserIndexCheck index(repo);
+
+    ChildResult result = repo.run_tool({});
+
+    EXPECT_EQ(result.status, 1) << result.err;
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(repo.read("a.c"), "int a;\n");
+    index.expect_untouched();
+}
+
+// No command of a run takes the user's index lock, so a Git command holding it stops nothing.
+TEST(SafeWrites, ALockHeldOnTheUsersIndexStopsNothing)
+{
+    TempRepo repo;
+    repo.write("a.c", "int a;\n");
+    repo.commit_all();
+    repo.write("a.c", "int a;  \n");
+    repo.git({"add", "a.c"});
+    repo.write(".git/index.lock", "held by another Git command");
+    UserIndexCheck index(repo);
+
+    ChildResult diffstat = repo.run_tool({"--diffstat"});
+    EXPECT_EQ(diffstat.status, 1) << diffstat.err;
+    EXPECT_EQ(repo.run_tool({"--diff"}).status, 1);
+    EXPECT_EQ(repo.run_tool({"--staged", "--diff"}).status, 1);
+    ChildResult applied = repo.run_tool({});
+    EXPECT_EQ(applied.status, 1) << applied.err;
+    EXPECT_EQ(applied.err, "");
+
+    EXPECT_EQ(repo.read("a.c"), "int a;\n");
+    EXPECT_EQ(repo.read(".git/index.lock"), "held by another Git command");
+    index.expect_untouched();
+}
+
+// A failed write to standard output is the run's failure; a reader that has gone away ends the
+// run quietly, as Git does.
+TEST(StandardOutput, AFailedWriteIsAFailure)
+{
+    struct Case {
+        std::string name;
+        std::string command;
+        int status;
+        std::string err;
+    };
+    const std::string full = "error: cannot write to standard output: No space left on device\n";
+    const std::vector<Case> cases = {
+        {"diffstat", "git varn-format --diffstat >/dev/full", 2, full},
+        {"diff", "git varn-format --diff >/dev/full", 2, full},
+        {"the tool's own lines", "git varn-format -v --diff >/dev/full", 2, full},
+        {"a reader that stops reading", "git varn-format --diff | true", 141, ""},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        TempRepo repo;
+        std::string clean;
+        std::string edited;
+        // A diff larger than a pipe holds, so that a reader that stops is noticed for sure.
+        for (int i = 0; i < 5000; ++i) {
+            clean += "int v" + std::to_string(i) + ";\n";
+            edited += "int v" + std::to_string(i) + ";   \n";
+        }
+        repo.write("a.c", clean);
+        repo.commit_all();
+        repo.write("a.c", edited);
+        ChildRequest request;
+        request.words = {"bash", "-c", "set -o pipefail; " + row.command + " 2>../err"};
+        request.directory = repo.path();
+        request.environment = repo.environment(ToolRun{});
+
+        ChildResult result = run_child(request);
+
+        EXPECT_EQ(result.status, row.status) << repo.read("../err");
+        EXPECT_EQ(repo.read("../err"), row.err);
+        EXPECT_EQ(repo.read("a.c"), edited);
+    }
+}
+
+}  // namespace
+}  // namespace gvf::testing
