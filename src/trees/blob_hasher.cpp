@@ -3,6 +3,7 @@
 #include "commands/fatal.hpp"
 #include "commands/git.hpp"
 #include "commands/text.hpp"
+#include "trees/long_lived_git.hpp"
 
 namespace gvf::trees {
 
@@ -28,22 +29,9 @@ std::string path_line(const std::string& path)
     return quoted + "\"\n";
 }
 
-commands::Process start_hasher()
-{
-    // An answer held back in Git's output buffer would be waited for forever.
-    commands::Environment flushing = commands::Environment::capture();
-    flushing.set("GIT_FLUSH", "1");
-    commands::SpawnOptions spawn;
-    spawn.in = commands::StreamSpec::pipe();
-    spawn.out = commands::StreamSpec::pipe();
-    spawn.env = &flushing;
-    return commands::Process(commands::git_command({"hash-object", "-w", "--no-filters", "--stdin-paths"}),
-                             std::move(spawn));
-}
-
 }  // namespace
 
-BlobHasher::BlobHasher() : m_directory(commands::git_dir()), m_process(start_hasher()), m_ids(m_process.output().get(), '\n')
+BlobHasher::BlobHasher() : m_directory(commands::git_dir()), m_process(start_long_lived_git({"hash-object", "-w", "--no-filters", "--stdin-paths"})), m_ids(m_process.output().get(), '\n')
 {
     commands::set_nonblocking(m_process.input().get());
 }

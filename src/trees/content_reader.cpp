@@ -3,6 +3,7 @@
 #include "commands/fatal.hpp"
 #include "commands/git.hpp"
 #include "commands/text.hpp"
+#include "trees/long_lived_git.hpp"
 
 #include <algorithm>
 #include <cstring>
@@ -12,18 +13,6 @@ namespace gvf::trees {
 namespace {
 
 constexpr std::size_t k_buffer_size = 65536;
-
-commands::Process start_reader()
-{
-    // An answer held back in Git's output buffer would be waited for forever.
-    commands::Environment flushing = commands::Environment::capture();
-    flushing.set("GIT_FLUSH", "1");
-    commands::SpawnOptions spawn;
-    spawn.in = commands::StreamSpec::pipe();
-    spawn.out = commands::StreamSpec::pipe();
-    spawn.env = &flushing;
-    return commands::Process(commands::git_command({"cat-file", "--batch"}), std::move(spawn));
-}
 
 std::vector<std::string_view> words_of(std::string_view line)
 {
@@ -38,7 +27,7 @@ std::vector<std::string_view> words_of(std::string_view line)
 
 }  // namespace
 
-ContentReader::ContentReader() : m_process(start_reader()), m_buffer(k_buffer_size)
+ContentReader::ContentReader() : m_process(start_long_lived_git({"cat-file", "--batch"})), m_buffer(k_buffer_size)
 {
     commands::set_nonblocking(m_process.input().get());
 }
