@@ -2,7 +2,7 @@
 // implementation has to start, piped the way git varn-format pipes them, and nothing else.
 //
 //   floor_driver --mode=worktree|staged|commit [--revision=REV] [--binary=B] [--style=S]
-//                [--jobs=J] PLAN
+//                [--jobs=J] [--hash=per-file|batch] PLAN
 //
 // PLAN holds one file a line: its name, a TAB, then the formatter's --lines words separated by
 // single spaces. For each file, with posix_spawnp and no shell:
@@ -14,6 +14,12 @@
 //     its id.
 // The three children of one file run at the same time; files follow each other back to back,
 // or with --jobs=J, J files at a time on J threads. Any failing child ends the run with status 1.
+//
+// With --hash=batch the blobs are written the other way a tool could write them, measured
+// beside the first: the formatter's output goes straight to a file of a private directory, and
+// one `git hash-object -w --no-filters --stdin-paths`, started once for the whole run and shared
+// by the threads, hashes each file when its formatter has ended (one path written, one id read,
+// then the file removed). That saves a process per file but applies no conversion.
 
 #include <algorithm>
 #include <atomic>
@@ -24,6 +30,7 @@
 #include <fcntl.h>
 #include <fstream>
 #include <iostream>
+#include <mutex>
 #include <optional>
 #include <spawn.h>
 #include <sstream>
@@ -45,6 +52,7 @@ struct Settings {
     std::string binary = "varn-format";
     std::string style;
     unsigned jobs = 1;
+    bool batch_hash = false;
     std::string plan;
 };
 
@@ -150,8 +158,65 @@ std::string read_all(int fd)
     }
 }
 
+// The run's one `git hash-object --stdin-paths` and the directory of the files it hashes.
+class BatchHasher {
+public:
+    BatchHasher()
+    {
+        const char* tmp = std::getenv("TMPDIR");
+        m_directory = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/floor-driver-XXXXXX";
+        if (mkdtemp(m_directory.data()) == nullptr) {
+            std::perror("floor_driver: mkdtemp");
+            std::exit(1);
+        }
+        Pipe paths = make_pipe();
+        Pipe ids = make_pipe();
+        m_pid = spawn({"git", "hash-object", "-w", "--no-filters", "--stdin-paths"}, paths.read_end.get(),
+                      ids.write_end.get());
+        m_paths = std::move(paths.write_end);
+        m_ids = std::move(ids.read_end);
+    }
+    ~BatchHasher()
+    {
+        m_paths.close();
+        m_ids.close();
+        wait_for(m_pid);
+        rmdir(m_directory.c_str());
+    }
+
+    std::string path_of(std::size_t number) const { return m_directory + "/" + std::to_string(number); }
+
+    // The id of the complete file `path`, which is then removed; empty on failure.
+    std::string hash(const std::string& path)
+    {
+        std::string line = path + "\n";
+        std::string id;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            if (write(m_paths.get(), line.data(), line.size()) != static_cast<ssize_t>(line.size())) {
+                return "";
+            }
+            char c = 0;
+            while (read(m_ids.get(), &c, 1) == 1 && c != '\n') {
+                id += c;
+            }
+        }
+        unlink(path.c_str());
+        return id;
+    }
+
+private:
+    std::string m_directory;
+    pid_t m_pid = -1;
+    Fd m_paths;
+    Fd m_ids;
+    std::mutex m_mutex;
+};
+
+BatchHasher* g_hasher = nullptr;
+
 // One file through reader, formatter and hash process; returns false when any of them failed.
-bool format_one(const Settings& settings, const PlanEntry& entry)
+bool format_one(const Settings& settings, const PlanEntry& entry, std::size_t number)
 {
     std::optional<pid_t> reader;
     Fd formatter_input;
@@ -173,6 +238,24 @@ bool format_one(const Settings& settings, const PlanEntry& entry)
     }
     words.insert(words.end(), entry.line_words.begin(), entry.line_words.end());
     words.push_back(settings.mode == Mode::worktree ? entry.name : "--assume-filename=" + entry.name);
+    if (g_hasher != nullptr) {
+        std::string path = g_hasher->path_of(number);
+        Fd output(open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+        pid_t formatter = spawn(words, formatter_input.get(), output.get());
+        formatter_input.close();
+        output.close();
+        bool ok = wait_for(formatter) == 0;
+        if (reader) {
+            ok = wait_for(*reader) == 0 && ok;
+        }
+        std::string object_id = ok ? g_hasher->hash(path) : "";
+        if (object_id.size() < 40) {
+            std::fprintf(stderr, "floor_driver: formatting %s failed\n", entry.name.c_str());
+            return false;
+        }
+        return true;
+    }
+
     Pipe formatted = make_pipe();
     pid_t formatter = spawn(words, formatter_input.get(), formatted.write_end.get());
     formatter_input.close();
@@ -255,6 +338,8 @@ Settings parse_settings(int argc, char** argv)
             settings.style = value;
         } else if (starts_with(word, "--jobs=", value)) {
             settings.jobs = static_cast<unsigned>(std::max(1L, std::strtol(value.c_str(), nullptr, 10)));
+        } else if (starts_with(word, "--hash=", value) && (value == "per-file" || value == "batch")) {
+            settings.batch_hash = value == "batch";
         } else if (!word.empty() && word[0] != '-' && settings.plan.empty()) {
             settings.plan = word;
         } else {
@@ -264,7 +349,7 @@ Settings parse_settings(int argc, char** argv)
     }
     if (settings.plan.empty() || (settings.mode == Mode::commit && settings.revision.empty())) {
         std::fprintf(stderr, "usage: floor_driver --mode=worktree|staged|commit [--revision=REV] [--binary=B] "
-                             "[--style=S] [--jobs=J] PLAN\n");
+                             "[--style=S] [--jobs=J] [--hash=per-file|batch] PLAN\n");
         std::exit(2);
     }
     return settings;
@@ -276,11 +361,16 @@ int main(int argc, char** argv)
 {
     Settings settings = parse_settings(argc, argv);
     std::vector<PlanEntry> plan = read_plan(settings.plan);
+    std::optional<BatchHasher> hasher;
+    if (settings.batch_hash) {
+        hasher.emplace();
+        g_hasher = &*hasher;
+    }
     std::atomic<std::size_t> next{0};
     std::atomic<bool> failed{false};
     auto work = [&]() {
         for (std::size_t i = next++; i < plan.size() && !failed; i = next++) {
-            if (!format_one(settings, plan[i])) {
+            if (!format_one(settings, plan[i], i)) {
                 failed = true;
             }
         }

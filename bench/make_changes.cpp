@@ -1,15 +1,17 @@
 // Writes the files of a synthetic change for the benchmark.
 //
 //   make_changes --root=DIR --state=base|changed --files=N --lines=L --blocks=B --block-lines=K
-//                [--plan=PLAN]
+//                [--changed-files=C] [--plan=PLAN]
 //
 // Makes N C files of L lines each under DIR/src/dNNN/ (a hundred files a directory). In the
 // "changed" state, B blocks of K consecutive lines in every file, spread evenly, carry trailing
 // blanks that the stand-in formatter removes, so each block is one changed range of the diff and
-// the formatted content differs from the changed one. PLAN, written in the changed state, lists
+// the formatted content differs from the changed one. With --changed-files=C only C files,
+// spread evenly over the N, are changed (a small change in a large repository). PLAN, written in the changed state, lists
 // each file with the --lines words that git varn-format passes to the formatter for it, in the
 // order of Git's diff (names sorted), as the floor driver reads them.
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -26,6 +28,7 @@ struct Settings {
     long lines = 0;
     long blocks = 0;
     long block_lines = 0;
+    long changed_files = 0;  // 0: every file
     std::string plan;
 };
 
@@ -56,6 +59,8 @@ Settings parse(int argc, char** argv)
             settings.blocks = std::atol(value.c_str());
         } else if (take(word, "--block-lines=", value)) {
             settings.block_lines = std::atol(value.c_str());
+        } else if (take(word, "--changed-files=", value)) {
+            settings.changed_files = std::atol(value.c_str());
         } else if (take(word, "--plan=", value)) {
             settings.plan = value;
         } else {
@@ -101,7 +106,10 @@ int main(int argc, char** argv)
         plan.open(settings.plan);
     }
     std::string content;
+    long stride = settings.changed_files > 0 ? std::max(1L, settings.files / settings.changed_files) : 1;
     for (long index = 0; index < settings.files; ++index) {
+        bool changed = settings.changed && index % stride == 0 &&
+                       (settings.changed_files == 0 || index / stride < settings.changed_files);
         std::string name = file_name(index);
         std::filesystem::path path = std::filesystem::path(settings.root) / name;
         std::filesystem::create_directories(path.parent_path());
@@ -114,7 +122,7 @@ int main(int argc, char** argv)
             }
             bool in_block = block < starts.size() && number >= starts[block];
             std::snprintf(line, sizeof line, "int value_%ld_%ld = %ld;%s\n", index, number, (index * 7 + number) % 1000,
-                          settings.changed && in_block ? "   " : "");
+                          changed && in_block ? "   " : "");
             content += line;
         }
         std::ofstream output(path, std::ios::binary);
@@ -123,7 +131,7 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "make_changes: cannot write %s\n", path.c_str());
             return 1;
         }
-        if (plan.is_open()) {
+        if (plan.is_open() && changed) {
             plan << name << '\t';
             for (std::size_t b = 0; b < starts.size(); ++b) {
                 plan << (b == 0 ? "" : " ") << "--lines=" << starts[b] << ':' << starts[b] + settings.block_lines - 1;

@@ -1,14 +1,17 @@
 #!/usr/bin/env bash
 # Runs git varn-format over a change of many files (default 100,000) whose names together pass
-# the system's limit on one command line, in every mode, and checks each run's result.
+# the system's limit on one command line, in every mode, and checks each run's result and the
+# peak resident memory of the tool itself (bench/rss_probe.cpp) against its target.
 #   bash bench/many_files.sh [N]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 count=${1:-100000}
 cores=$(nproc 2>/dev/null || echo 2)
 build=$PWD/build-bench
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DGVF_BUILD_TESTS=OFF >/dev/null
-cmake --build "$build" -j "$cores" --target git-varn-format stand_in_varn_format >/dev/null
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DGVF_BUILD_TESTS=OFF -DGVF_BUILD_BENCH=ON -DGVF_WERROR=OFF >/dev/null
+cmake --build "$build" -j "$cores" --target git-varn-format stand_in_varn_format rss_probe >/dev/null
+probe=$build/bench/librss_probe.so
+rss_limit_kib=$((25 * 1024))
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/git-varn-format-many.XXXXXX")
 trap 'rm -rf "$work"' EXIT
@@ -40,16 +43,21 @@ changed=$(git rev-parse HEAD)
 git reset -q --soft "$base"
 echo "$count files, their names $(names_bytes) bytes in all; the argument limit is $(getconf ARG_MAX) bytes"
 
+peak_kib=0
 check() {  # $1: expected status, then the command
     local expected=$1; shift
-    local start=$SECONDS status=0
-    "$@" >"$work/out" 2>"$work/err" || status=$?
-    printf '%-60s status %s in %3d s\n' "$*" "$status" $((SECONDS - start))
+    local start=$SECONDS status=0 rss
+    : >"$work/rss"
+    GVF_BENCH_RSS_FILE=$work/rss LD_PRELOAD=$probe "$@" >"$work/out" 2>"$work/err" || status=$?
+    rss=$(cut -d ' ' -f 1 "$work/rss")
+    printf '%-50s status %s in %3d s, peak RSS %5.1f MiB\n' "$*" "$status" $((SECONDS - start)) \
+        "$(awk -v k="$rss" 'BEGIN { print k / 1024 }')"
     if [ "$status" != "$expected" ]; then
         echo "error: expected status $expected" >&2
         tail -n 5 "$work/err" >&2
         exit 1
     fi
+    peak_kib=$((rss > peak_kib ? rss : peak_kib))
 }
 check 1 git varn-format -j "$cores" --diffstat
 check 1 git varn-format -j "$cores" --staged --diffstat
@@ -62,3 +70,9 @@ check 1 git varn-format -j "$cores" -f
 [ "$(cat d999/file_with_a_longer_name_099999.c 2>/dev/null || cat "$(git ls-files | tail -n 1)")" = "$(printf 'int a;\nint b;')" ]
 [ ! -e .git/varn-format-index ]
 echo "all runs gave the expected results"
+peak_mib=$(awk -v k="$peak_kib" 'BEGIN { printf "%.1f", k / 1024 }')
+if [ "$peak_kib" -le "$rss_limit_kib" ]; then
+    echo "peak RSS of the tool: $peak_mib MiB, within the target of 25 MiB"
+else
+    echo "peak RSS of the tool: $peak_mib MiB, above the target of 25 MiB"
+fi

@@ -6,7 +6,7 @@
 #
 #   --quick   N = 100 and 1000 only, the slow-formatter case in the working-tree mode only
 #             (the full run has it in the working-tree and two-commit modes; the staged mode's
-#             pipeline is the two-commit one with another object name)
+#             pipeline is the two-commit one with another object name), no large repository
 #   --sizes   the numbers of changed files to measure (default "100 1000 5000"); the
 #             process counts need 100 and 1000, the slow-formatter case and the ratio target 1000
 #   --reps R  repetitions of every figure with up to 1000 files, whose median is reported
@@ -70,12 +70,16 @@ fail() {
     exit 1
 }
 
-# make_repo DIR FILES LINES BLOCKS BLOCK_LINES: a repository whose HEAD is the base commit and
-# whose index and working tree hold the changed commit; writes DIR.base, DIR.changed, DIR.plan.
+# make_repo DIR FILES LINES BLOCKS BLOCK_LINES [CHANGED_FILES]: a repository whose HEAD is the
+# base commit and whose index and working tree hold the changed commit; writes DIR.base,
+# DIR.changed, DIR.plan. CHANGED_FILES: only that many of the files change.
 make_repo() {
     local dir=$1
     shift
     local shape=(--files="$1" --lines="$2" --blocks="$3" --block-lines="$4")
+    if [ -n "${5:-}" ]; then
+        shape+=(--changed-files="$5")
+    fi
     mkdir -p "$dir"
     (
         cd "$dir"
@@ -139,11 +143,12 @@ mode_label() {
     esac
 }
 
-# measure DIR MODE JOBS STYLE WITH_FLOOR REPS: sets tool_s, floor_s (or "-"), cpu_s (the processor
-# time of the tool process itself) and rss_kib, medians of REPS runs (the peak memory: the
-# largest of them), tool and floor runs interleaved.
+# measure DIR MODE JOBS STYLE WITH_FLOOR REPS [FLOOR_HASH [GIT_WORDS]]: sets tool_s, floor_s (or
+# "-"), cpu_s (the processor time of the tool process itself) and rss_kib, medians of REPS runs
+# (the peak memory: the largest of them), tool and floor runs interleaved. FLOOR_HASH: the floor
+# driver's --hash (per-file); GIT_WORDS: words for the `git` that starts the tool (-c settings).
 measure() {
-    local dir=$1 mode=$2 jobs=$3 style=$4 with_floor=$5 runs=$6
+    local dir=$1 mode=$2 jobs=$3 style=$4 with_floor=$5 runs=$6 floor_hash=${7:-per-file} git_words=${8:-}
     local words floor jobs_word="--jobs=$jobs" style_word="" rss_file=$work/rss.$$
     words=$(tool_words "$dir" "$mode")
     floor=$(floor_words "$dir" "$mode")
@@ -155,11 +160,11 @@ measure() {
     cd "$dir"
     for _ in $(seq "$runs"); do
         # shellcheck disable=SC2086 # the words are split on purpose
-        GVF_BENCH_RSS_FILE=$rss_file LD_PRELOAD=$probe timed 1 git varn-format $jobs_word $style_word $words
+        GVF_BENCH_RSS_FILE=$rss_file LD_PRELOAD=$probe timed 1 git $git_words varn-format $jobs_word $style_word $words
         tool_times+=("$elapsed")
         if [ "$with_floor" = 1 ]; then
             # shellcheck disable=SC2086
-            timed 0 "$floor_driver" $floor --jobs="$jobs" $style_word "$dir.plan"
+            timed 0 "$floor_driver" $floor --jobs="$jobs" --hash="$floor_hash" $style_word "$dir.plan"
             floor_times+=("$elapsed")
         fi
     done
@@ -185,7 +190,7 @@ count_processes() {
     cd "$dir"
     rm -f "$file"
     # shellcheck disable=SC2086
-    GVF_BENCH_COUNT_FILE=$file LD_PRELOAD=$probe timed 1 git varn-format $words
+    GVF_BENCH_COUNT_FILE=$file LD_PRELOAD=$probe timed 1 git varn-format --jobs=1 $words
     tool_procs=$(($(wc -l <"$file") - 2))
     rm -f "$file"
     # shellcheck disable=SC2086
@@ -232,6 +237,9 @@ for n in "${sizes[@]}"; do
 done
 make_repo "$work/lines-100k" 4 25500 5 5000
 make_repo "$work/lines-1m" 4 255000 5 50000
+if [ "$quick" = 0 ]; then
+    make_repo "$work/large" 100000 12 1 3 200
+fi
 
 jobs_list=(1 "$cores")
 
@@ -246,7 +254,7 @@ out=$work/table.md
     echo "|---:|---|---:|---:|---:|---:|---:|---:|"
 } >"$out"
 
-declare -A ratio_at_1000
+declare -A ratio_at_1000 parallel_ratio_at_1000
 for n in "${sizes[@]}"; do
     for mode in "${modes[@]}"; do
         for jobs in "${jobs_list[@]}"; do
@@ -255,6 +263,8 @@ for n in "${sizes[@]}"; do
             r=$(ratio "$tool_s" "$floor_s")
             if [ "$n" = 1000 ] && [ "$jobs" = 1 ]; then
                 ratio_at_1000[$mode]=$r
+            elif [ "$n" = 1000 ]; then
+                parallel_ratio_at_1000[$mode]=$r
             fi
             echo "| $n | $(mode_label "$mode") | $jobs | $tool_s | $floor_s | $r | $cpu_s | $(mib "$rss_kib") |" >>"$out"
         done
@@ -307,6 +317,52 @@ done
 
 {
     echo
+    echo "### Writing the blobs: one \`git hash-object\` per file or one for the run, N = 1000"
+    echo
+    echo "Floor: the floor driver as above (per file), and with \`--hash=batch\` (the formatter writes to a"
+    echo "file, one \`git hash-object -w --no-filters --stdin-paths\` for the run hashes it). Tool: as in the"
+    echo "table above, and with \`git -c core.autocrlf=true\`, which makes every path one Git converts, so"
+    echo "that every file gets its own \`git hash-object --path\`."
+    echo
+    echo "| mode | jobs | floor, per file (s) | floor, one for the run (s) | tool (s) | tool, every path converted (s) |"
+    echo "|---|---:|---:|---:|---:|---:|"
+} >>"$out"
+if has_size 1000; then
+    for mode in worktree staged; do
+        for jobs in "${jobs_list[@]}"; do
+            echo "  blob writing, $(mode_label "$mode"), --jobs $jobs ..." >&2
+            measure "$work/files-1000" "$mode" "$jobs" "" 1 "$long_reps" per-file
+            per_file_floor=$floor_s
+            plain_tool=$tool_s
+            measure "$work/files-1000" "$mode" "$jobs" "" 1 "$long_reps" batch "-c core.autocrlf=true"
+            echo "| $(mode_label "$mode") | $jobs | $per_file_floor | $floor_s | $plain_tool | $tool_s |" >>"$out"
+        done
+    done
+else
+    echo "| (needs N = 1000) | | | | | |" >>"$out"
+fi
+
+large_ratio=
+if [ "$quick" = 0 ]; then
+    {
+        echo
+        echo "### A small change in a large repository: 100,000 files, 200 of them changed and staged, --jobs $cores"
+        echo
+        echo "| mode | tool (s) | tool / working tree | tool peak RSS (MiB) |"
+        echo "|---|---:|---:|---:|"
+    } >>"$out"
+    echo "  large repository, working tree ..." >&2
+    measure "$work/large" worktree "$cores" "" 0 "$long_reps"
+    large_worktree=$tool_s
+    echo "| working tree | $tool_s | 1.00 | $(mib "$rss_kib") |" >>"$out"
+    echo "  large repository, staged ..." >&2
+    measure "$work/large" staged "$cores" "" 0 "$long_reps"
+    large_ratio=$(ratio "$tool_s" "$large_worktree")
+    echo "| staged | $tool_s | $large_ratio | $(mib "$rss_kib") |" >>"$out"
+fi
+
+{
+    echo
     echo "### Slow formatter (--style=slow, ${VARN_FORMAT_DELAY_MS:-30} ms a file), N = 1000"
     echo
     echo "| mode | --jobs 1 (s) | --jobs $cores (s) | speed-up | peak RSS at --jobs $cores (MiB) |"
@@ -334,19 +390,29 @@ max_rss=$(printf '%s\n' "${rss_kib_all[@]}" | sort -g | tail -n 1)
     echo "| target | measured | verdict |"
     echo "|---|---|---|"
     for mode in "${modes[@]}"; do
+        limit=$([ "$mode" = worktree ] && echo 1.05 || echo 0.80)
         r=${ratio_at_1000[$mode]:-}
         if [ -n "$r" ]; then
-            echo "| --jobs 1, N = 1000, $(mode_label "$mode"): tool / floor at most 1.20 | $r | $(verdict "$(awk -v r="$r" 'BEGIN { print (r <= 1.2) }')") |"
+            echo "| --jobs 1, N = 1000, $(mode_label "$mode"): tool / floor at most $limit | $r | $(verdict "$(awk -v r="$r" -v l="$limit" 'BEGIN { print (r <= l) }')") |"
         else
-            echo "| --jobs 1, N = 1000, $(mode_label "$mode"): tool / floor at most 1.20 | N = 1000 not run | not measured |"
+            echo "| --jobs 1, N = 1000, $(mode_label "$mode"): tool / floor at most $limit | N = 1000 not run | not measured |"
         fi
     done
-    need=$(awk -v c="$cores" 'BEGIN { printf "%.1f\n", 0.6 * c }')
+    for mode in "${modes[@]}"; do
+        r=${parallel_ratio_at_1000[$mode]:-}
+        if [ -n "$r" ]; then
+            echo "| --jobs $cores, N = 1000, $(mode_label "$mode"): tool / floor at most 1.25 | $r | $(verdict "$(awk -v r="$r" 'BEGIN { print (r <= 1.25) }')") |"
+        fi
+    done
+    if [ -n "$large_ratio" ]; then
+        echo "| 100,000 files, 200 staged: staged / working tree at most 1.20 | $large_ratio | $(verdict "$(awk -v r="$large_ratio" 'BEGIN { print (r <= 1.2) }')") |"
+    fi
+    need=$(awk -v c="$cores" 'BEGIN { printf "%.1f\n", 0.85 * c }')
     for mode in "${slow_modes[@]}"; do
         s=${speedup[$mode]}
         echo "| slow formatter, N = 1000, $(mode_label "$mode"): --jobs $cores at least $need × faster than --jobs 1 | $s × | $(verdict "$(awk -v s="$s" -v n="$need" 'BEGIN { print (s >= n) }')") |"
     done
-    echo "| peak RSS under 16 MiB in every case | largest $(mib "$max_rss") MiB | $(verdict "$((max_rss < 16384))") |"
+    echo "| peak RSS in every case above (the 100,000-file target: bench/many_files.sh) | largest $(mib "$max_rss") MiB | - |"
     grow=$((rss_lines[1m] - rss_lines[100k]))
     echo "| peak RSS does not grow with the diff (1,000,000 against 100,000 changed lines, within 1 MiB) | $(mib "${rss_lines[100k]}") → $(mib "${rss_lines[1m]}") MiB | $(verdict "$((grow < 1024))") |"
 } >>"$out"

@@ -7,32 +7,34 @@
 
 namespace gvf::commands {
 
-namespace {
-
-std::size_t word_cost(const std::string& word)
+std::size_t argument_cost(std::string_view word)
 {
     return word.size() + 1 + sizeof(char*);
 }
 
-}  // namespace
+std::size_t command_cost(const Command& command)
+{
+    std::size_t cost = 0;
+    for (const std::string& word : command) {
+        cost += argument_cost(word);
+    }
+    return cost;
+}
 
 std::vector<Command> argument_batches(const Command& base, const std::vector<std::string>& words,
                                       std::size_t limit)
 {
-    std::size_t base_cost = 0;
-    for (const std::string& word : base) {
-        base_cost += word_cost(word);
-    }
+    std::size_t base_cost = command_cost(base);
     std::vector<Command> batches{base};
     std::size_t used = base_cost;
     bool has_words = false;
     for (const std::string& word : words) {
-        if (has_words && used + word_cost(word) > limit) {
+        if (has_words && used + argument_cost(word) > limit) {
             batches.push_back(base);
             used = base_cost;
         }
         batches.back().push_back(word);
-        used += word_cost(word);
+        used += argument_cost(word);
         has_words = true;
     }
     return batches;

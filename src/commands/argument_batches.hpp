@@ -9,6 +9,7 @@
 #include "commands/run.hpp"
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace gvf::commands {
@@ -21,6 +22,12 @@ std::vector<Command> argument_batches(const Command& base, const std::vector<std
 
 // The room for one command's words here: the system's limit less the environment and a margin.
 std::size_t argument_room();
+
+// What one word takes of that room: its bytes, its terminating NUL and its pointer.
+std::size_t argument_cost(std::string_view word);
+
+// What all of a command's words take.
+std::size_t command_cost(const Command& command);
 
 // Runs `base` followed by `words` through `run`, in as few calls as fit, and returns the outputs
 // in order. Without words `base` runs once only when `run_without_words` is set.

@@ -38,6 +38,25 @@ std::string_view trim(std::string_view text)
     return text;
 }
 
+std::optional<std::uint64_t> parse_unsigned(std::string_view digits, unsigned base)
+{
+    if (digits.empty()) {
+        return std::nullopt;
+    }
+    std::uint64_t value = 0;
+    for (char c : digits) {
+        if (c < '0' || c >= static_cast<char>('0' + base)) {
+            return std::nullopt;
+        }
+        std::uint64_t digit = static_cast<std::uint64_t>(c - '0');
+        if (value > (UINT64_MAX - digit) / base) {
+            return std::nullopt;
+        }
+        value = value * base + digit;
+    }
+    return value;
+}
+
 std::string lower_case(std::string_view text)
 {
     std::string lowered(text);
@@ -162,6 +181,21 @@ std::string command_failed(const std::vector<std::string>& words)
 std::string command_returned(const std::vector<std::string>& words, int status)
 {
     return describe_command(words) + " returned " + std::to_string(status);
+}
+
+std::string command_ended(const std::vector<std::string>& words, int status)
+{
+    if (status >= 0) {
+        return command_failed(words);
+    }
+    std::string ended = describe_command(words);
+    ended += " was killed by signal ";
+    ended += std::to_string(-status);
+    const char* name = strsignal(-status);
+    ended += " (";
+    ended += name != nullptr ? name : "unknown signal";
+    ended += ')';
+    return ended;
 }
 
 }  // namespace gvf::commands

@@ -5,6 +5,8 @@
 // All of them work on bytes: only ASCII letters change case and only ASCII blanks are trimmed,
 // so names in any encoding pass through unchanged.
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,6 +24,10 @@ std::string_view trim(std::string_view text);
 
 std::string lower_case(std::string_view text);
 std::string upper_case(std::string_view text);
+
+// The number written by `digits` in `base` (8 or 10): digits only, no sign or blanks; nothing for
+// an empty text, any other character, or a number too large for 64 bits.
+std::optional<std::uint64_t> parse_unsigned(std::string_view digits, unsigned base);
 
 // The pieces joined by `separator`.
 template <typename Pieces>
@@ -60,5 +66,10 @@ std::string describe_command(const std::vector<std::string>& words);
 // "`WORDS` failed" and "`WORDS` returned STATUS".
 std::string command_failed(const std::vector<std::string>& words);
 std::string command_returned(const std::vector<std::string>& words, int status);
+
+// How a command that did not succeed ended, from its status (an exit code, or minus a signal):
+// "`WORDS` failed", or "`WORDS` was killed by signal 11 (Segmentation fault)" with the system's
+// name for the signal.
+std::string command_ended(const std::vector<std::string>& words, int status);
 
 }  // namespace gvf::commands

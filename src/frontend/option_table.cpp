@@ -3,6 +3,8 @@
 #include "commands/text.hpp"
 #include "discovery/extensions.hpp"
 
+#include <thread>
+
 namespace gvf::frontend {
 
 const std::vector<std::string_view> k_default_extensions = {
@@ -43,6 +45,14 @@ OptionSpec value(std::string name, std::string help, std::function<Refusal(Optio
 std::string joined_default_extensions()
 {
     return commands::join(k_default_extensions, ",");
+}
+
+// The number of processors online now (as the standard library counts them, which POSIX leaves
+// open); 1 when the system does not say.
+int online_processors()
+{
+    unsigned count = std::thread::hardware_concurrency();
+    return count >= 1 && count <= 100000 ? static_cast<int>(count) : 1;
 }
 
 // A positive decimal integer without sign or blanks, or nothing.
@@ -125,7 +135,9 @@ const std::vector<OptionSpec>& option_table()
              &Options::diff_from_common_commit),
         flag({"merge-base"}, '\0', "diff from the merge base of <commit> and HEAD, or of the two commits",
              &Options::merge_base),
-        {{"jobs"}, 'j', OptionKind::value, "N", "number of files to format at the same time (default: varnFormat.jobs, else 1)",
+        {{"jobs"}, 'j', OptionKind::value, "N",
+         "number of files to format at the same time (default: varnFormat.jobs, else the number of online "
+         "processors)",
          store_jobs},
     };
     return table;
@@ -150,6 +162,7 @@ Options default_options(const ConfigMap& config, std::vector<BadSetting>& bad_se
     options.commit_from_setting = commit.has_value();
     options.extensions = joined_default_extensions();
     options.style = config_value(config, "varnformat.style");
+    options.jobs = online_processors();
     // The settings an option would refuse, checked by that option's own store.
     struct Checked {
         const char* key;

@@ -2,83 +2,202 @@
 
 #include "commands/fatal.hpp"
 #include "commands/git.hpp"
-#include "commands/output.hpp"
 #include "commands/text.hpp"
+#include "discovery/formatter.hpp"
+#include "trees/pending_input.hpp"
+
+#include <cerrno>
+#include <cstring>
+#include <unistd.h>
 
 namespace gvf::trees {
 
 namespace {
 
-// The content reader's object word: the commit, ":" and the file name, or ":NAME" for the index.
-std::string content_object(const discovery::Comparison& comparison, const std::string& filename)
+commands::StreamSpec error_stream(const commands::TemporaryFile* errors)
 {
-    if (comparison.side == discovery::Side::commit) {
-        return comparison.commit + ":" + filename;
-    }
-    // ":0:a.c" would name stage 0 of "a.c", not the staged file "0:a.c"; only such a name is
-    // given its stage explicitly.
-    bool reads_as_stage = filename.size() >= 2 && filename[0] >= '0' && filename[0] <= '3' && filename[1] == ':';
-    return (reads_as_stage ? ":0:" : ":") + filename;
+    return errors != nullptr ? commands::StreamSpec::descriptor(errors->duplicate()) : commands::StreamSpec::inherit();
 }
 
-commands::StreamSpec error_stream(const commands::TemporaryFile* error_capture)
+void write_to_file(int fd, std::string_view data, const std::string& name, const std::string& path)
 {
-    return error_capture != nullptr ? commands::StreamSpec::descriptor(error_capture->duplicate())
-                                    : commands::StreamSpec::inherit();
+    while (!data.empty()) {
+        ssize_t written = ::write(fd, data.data(), data.size());
+        if (written < 0 && errno == EINTR) {
+            continue;
+        }
+        if (written < 0) {
+            commands::die("cannot write the formatted content of " + name + " to " + path + ": " +
+                          std::strerror(errno));
+        }
+        data.remove_prefix(static_cast<std::size_t>(written));
+    }
 }
 
 }  // namespace
 
-BlobPipeline::BlobPipeline(const discovery::FileRanges& file, const PipelineSettings& settings,
-                           const commands::TemporaryFile* error_capture)
+BlobPipeline::BlobPipeline(PipelineStart start) : m_start(std::move(start)), m_errors(std::move(m_start.errors))
 {
-    bool from_input = settings.comparison.side != discovery::Side::working_tree;
     commands::SpawnOptions formatter;
-    if (from_input) {
-        commands::SpawnOptions reader;
-        reader.in = commands::StreamSpec::empty_input();
-        reader.out = commands::StreamSpec::pipe();
-        reader.err = error_stream(error_capture);
-        m_reader.emplace(commands::git_command({"cat-file", "blob", content_object(settings.comparison, file.file)}),
-                         std::move(reader));
-        formatter.in = commands::StreamSpec::descriptor(std::move(m_reader->output()));
-    } else {
-        formatter.in = commands::StreamSpec::empty_input();
-    }
+    formatter.in = m_start.from_input ? commands::StreamSpec::pipe() : commands::StreamSpec::empty_input();
     formatter.out = commands::StreamSpec::pipe();
-    formatter.err = error_stream(error_capture);
-    formatter.missing_message = discovery::missing_formatter_message(settings.formatter.binary);
+    formatter.err = error_stream(m_errors.get());
+    formatter.missing_message = discovery::missing_formatter_message(m_start.words.front());
     formatter.missing_hint = discovery::k_missing_formatter_hint;
-    m_formatter.emplace(discovery::formatting_words(settings.formatter, file.file, file.ranges, from_input),
-                        std::move(formatter));
-
-    commands::SpawnOptions hash;
-    hash.in = commands::StreamSpec::descriptor(std::move(m_formatter->output()));
-    hash.out = commands::StreamSpec::pipe();
-    hash.err = error_stream(error_capture);
-    m_hash.emplace(commands::git_command({"hash-object", "-w", "--path=" + file.file, "--stdin"}), std::move(hash));
+    m_formatter.emplace(m_start.words, std::move(formatter));
+    if (m_start.from_input) {
+        commands::set_nonblocking(m_formatter->input().get());
+        m_content_pending = true;
+    }
+    if (m_start.hashed_alone) {
+        commands::SpawnOptions hash;
+        hash.in = commands::StreamSpec::pipe();
+        hash.out = commands::StreamSpec::pipe();
+        hash.err = error_stream(m_errors.get());
+        m_hash.emplace(hash_command(), std::move(hash));
+        commands::set_nonblocking(m_hash->input().get());
+        m_blob_done = false;
+    }
 }
 
-std::string BlobPipeline::finish(const commands::TemporaryFile* error_capture)
+commands::Command BlobPipeline::hash_command() const
 {
-    std::string id = commands::read_all(m_hash->output().get());
-    m_hash->output().close();
-    int hash_status = m_hash->wait();
-    int formatter_status = m_formatter->wait();
-    int reader_status = m_reader ? m_reader->wait() : 0;
-    if (error_capture != nullptr) {
-        commands::begin_error_output();
-        error_capture->copy_to(2);
+    return commands::git_command({"hash-object", "-w", "--path=" + name(), "--stdin"});
+}
+
+commands::Fd& BlobPipeline::content_input()
+{
+    return m_formatter->input();
+}
+
+void BlobPipeline::begin_content(std::uint64_t size)
+{
+    m_start.input_size = size;
+}
+
+void BlobPipeline::refuse_content(std::string problem)
+{
+    m_content_problem = std::move(problem);
+}
+
+void BlobPipeline::content_refused()
+{
+    m_content_refused = true;
+}
+
+void BlobPipeline::end_content()
+{
+    m_formatter->input().close();
+    m_content_pending = false;
+}
+
+void BlobPipeline::add_to(PollRound& round)
+{
+    m_output_slot = m_hash_input_slot = m_hash_output_slot = PollRound::k_none;
+    if (!m_pending_output.empty()) {
+        m_hash_input_slot = round.add(m_hash->input().get(), POLLOUT);
+    } else if (!m_output_done) {
+        m_output_slot = round.add(m_formatter->output().get(), POLLIN);
     }
-    for (auto [status, process] : {std::pair{hash_status, &*m_hash}, std::pair{formatter_status, &*m_formatter}}) {
-        if (status != 0) {
-            commands::die(commands::command_failed(process->command()));
+    if (m_hash && m_hash->output().valid()) {
+        m_hash_output_slot = round.add(m_hash->output().get(), POLLIN);
+    }
+}
+
+void BlobPipeline::handle(const PollRound& round, std::vector<char>& scratch)
+{
+    if (round.ready(m_hash_input_slot)) {
+        take_output({});
+    }
+    if (round.ready(m_output_slot)) {
+        std::size_t got = commands::read_some(m_formatter->output().get(), scratch.data(), scratch.size());
+        if (got == 0) {
+            end_output();
+        } else {
+            m_output_size += got;
+            take_output(std::string_view(scratch.data(), got));
         }
     }
-    if (reader_status != 0) {
-        commands::die(commands::command_failed(m_reader->command()));
+    if (round.ready(m_hash_output_slot)) {
+        char buffer[256];
+        std::size_t got = commands::read_some(m_hash->output().get(), buffer, sizeof buffer);
+        if (got == 0) {
+            m_hash->output().close();
+            m_blob_done = true;
+        } else {
+            m_blob.append(buffer, got);
+        }
     }
-    return std::string(commands::trim_line_ends(id));
+}
+
+void BlobPipeline::take_output(std::string_view output)
+{
+    if (!m_hash) {
+        write_to_file(m_start.output_file.get(), output, name(), m_start.output_path);
+        return;
+    }
+    if (m_hash_gone) {
+        return;
+    }
+    std::string_view rest = output;
+    if (!m_pending_output.empty()) {
+        m_pending_output.append(output);
+        rest = m_pending_output;
+    }
+    std::optional<std::size_t> written = write_available(m_hash->input().get(), rest);
+    if (!written) {
+        // The hash process has gone; its status tells why. The formatter's output still drains.
+        m_hash_gone = true;
+        m_pending_output.clear();
+        m_hash->input().close();
+        return;
+    }
+    m_pending_output = std::string(rest.substr(*written));
+    if (m_pending_output.empty() && m_output_done) {
+        m_hash->input().close();
+    }
+}
+
+void BlobPipeline::end_output()
+{
+    m_output_done = true;
+    m_formatter->output().close();
+    if (m_hash) {
+        if (m_pending_output.empty()) {
+            m_hash->input().close();
+        }
+    } else {
+        m_start.output_file.close();
+    }
+}
+
+bool BlobPipeline::passed() const
+{
+    return !m_content_pending && m_output_done && m_pending_output.empty() && m_blob_done;
+}
+
+BlobPipeline::Result BlobPipeline::finish()
+{
+    int formatter_status = m_formatter->wait();
+    int hash_status = m_hash ? m_hash->wait() : 0;
+    Result result;
+    if (!m_content_problem.empty()) {
+        result.failure = m_content_problem;
+    } else if (hash_status != 0) {
+        result.failure = commands::command_ended(m_hash->command(), hash_status);
+    } else if (formatter_status != 0) {
+        result.failure = commands::command_ended(m_formatter->command(), formatter_status);
+    } else if (m_content_refused) {
+        result.failure = commands::describe_command(m_formatter->command()) + " stopped reading its input before the end";
+    } else if (m_output_size == 0 && m_start.input_size.value_or(0) > 0) {
+        result.failure = "varn-format printed nothing for " + name();
+    } else if (m_hash) {
+        result.blob = std::string(commands::trim_line_ends(m_blob));
+        if (result.blob.empty()) {
+            result.failure = commands::describe_command(m_hash->command()) + " printed no object id";
+        }
+    }
+    return result;
 }
 
 }  // namespace gvf::trees

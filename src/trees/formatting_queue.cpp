@@ -1,52 +1,240 @@
 #include "trees/formatting_queue.hpp"
 
+#include "commands/argument_batches.hpp"
 #include "commands/fatal.hpp"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <sys/resource.h>
+#include <sys/stat.h>
 
 namespace gvf::trees {
 
-FormattingQueue::FormattingQueue(const discovery::ChangedLines& changed_lines, const FileModes& modes,
-                                 const PipelineSettings& settings, int jobs, Progress& progress)
-    : m_changed_lines(changed_lines),
-      m_modes(modes),
-      m_settings(settings),
-      m_jobs(jobs < 1 ? 1 : static_cast<std::size_t>(jobs)),
-      m_progress(progress),
-      m_next(changed_lines.begin())
+namespace {
+
+constexpr std::size_t k_scratch_size = 65536;
+constexpr std::size_t k_descriptors_per_pipeline = 8;
+constexpr std::size_t k_descriptors_kept = 64;
+
+bool any_unconverted(const std::vector<bool>& converted)
 {
+    return std::find(converted.begin(), converted.end(), false) != converted.end();
 }
 
-void FormattingQueue::start_next()
+}  // namespace
+
+std::size_t pipeline_limit(int jobs)
 {
-    auto job = std::make_unique<Job>();
-    job->entry = &*m_next++;
-    job->mode = m_modes.find_mode_text(job->entry->file, job->problem);
-    if (job->mode) {
-        if (m_jobs > 1) {
-            job->errors = std::make_unique<commands::TemporaryFile>();
-        }
-        job->pipeline.emplace(*job->entry, m_settings, job->errors.get());
+    std::size_t wanted = jobs < 1 ? 1 : static_cast<std::size_t>(jobs);
+    struct rlimit limit;
+    if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
+        std::size_t descriptors = limit.rlim_cur;
+        std::size_t room = descriptors > k_descriptors_kept ? (descriptors - k_descriptors_kept) / k_descriptors_per_pipeline : 1;
+        wanted = std::min(wanted, std::max<std::size_t>(room, 1));
     }
-    m_running.push_back(std::move(job));
+    return wanted;
+}
+
+FormattingQueue::FormattingQueue(const discovery::ChangedLines& changed_lines, const PipelineSettings& settings,
+                                 int jobs, Progress& progress)
+    : m_changed_lines(changed_lines),
+      m_settings(settings),
+      m_jobs(pipeline_limit(jobs)),
+      m_progress(progress),
+      m_room(commands::argument_room()),
+      m_replay(changed_lines.size()),
+      m_scratch(k_scratch_size)
+{
+    if (settings.comparison.side != discovery::Side::working_tree && !changed_lines.empty()) {
+        m_reader.emplace();
+    }
+    if (any_unconverted(settings.converted)) {
+        m_hasher.emplace();
+    }
+}
+
+void FormattingQueue::fail(std::size_t position, const std::string& problem)
+{
+    m_stopped = true;
+    m_progress.update(++m_done);
+    m_replay.complete(position, nullptr, problem);
+}
+
+void FormattingQueue::start(std::size_t position)
+{
+    const discovery::FileRanges& file = m_changed_lines.entries()[position];
+    discovery::Side side = m_settings.comparison.side;
+    PipelineStart start;
+    start.position = position;
+    start.file = &file;
+    start.from_input = side != discovery::Side::working_tree;
+
+    const EntryTable* entries = m_settings.entries;
+    if (side == discovery::Side::working_tree) {
+        struct stat status;
+        if (stat(file.file.c_str(), &status) != 0) {
+            fail(position, "cannot read the mode of " + file.file + ": " + std::strerror(errno));
+            return;
+        }
+        start.input_size = static_cast<std::uint64_t>(status.st_size);
+        if (entries == nullptr) {
+            start.mode_text = mode_text(status.st_mode);
+        }
+    }
+    if (start.mode_text.empty()) {
+        if (entries == nullptr || !entries->has_entry(position)) {
+            fail(position, "no entry for " + file.file + " to take its mode from");
+            return;
+        }
+        start.mode_text = mode_text(entries->mode(position));
+    }
+
+    start.words = discovery::formatting_words(m_settings.formatter, file.file, file.ranges, start.from_input);
+    if (commands::command_cost(start.words) > m_room) {
+        fail(position, file.file + " has " + std::to_string(file.ranges.size()) +
+                           " changed ranges, more than one varn-format call can take");
+        return;
+    }
+    start.hashed_alone = m_settings.converted[position];
+    if (!start.hashed_alone) {
+        start.output_file = m_hasher->create_file(position);
+        start.output_path = m_hasher->file_path(position);
+    }
+    if (m_jobs > 1) {
+        if (m_spare_errors.empty()) {
+            start.errors = std::make_unique<commands::TemporaryFile>();
+        } else {
+            start.errors = std::move(m_spare_errors.back());
+            m_spare_errors.pop_back();
+        }
+    }
+    auto pipeline = std::make_unique<BlobPipeline>(std::move(start));
+    if (m_reader) {
+        m_reader->request(entries->object_id(position), *pipeline);
+    }
+    m_running.push_back(std::move(pipeline));
+}
+
+void FormattingQueue::start_pipelines()
+{
+    while (!m_stopped && m_running.size() < m_jobs && m_next < m_changed_lines.size()) {
+        start(m_next++);
+    }
+}
+
+bool FormattingQueue::wait_round()
+{
+    PollRound round;
+    if (m_reader) {
+        m_reader->add_to(round);
+    }
+    if (m_hasher) {
+        m_hasher->add_to(round);
+    }
+    for (const std::unique_ptr<BlobPipeline>& pipeline : m_running) {
+        pipeline->add_to(round);
+    }
+    if (round.empty()) {
+        return false;
+    }
+    round.wait();
+    if (m_reader) {
+        m_reader->handle(round);
+    }
+    if (m_hasher) {
+        m_hasher->handle(round);
+    }
+    for (const std::unique_ptr<BlobPipeline>& pipeline : m_running) {
+        pipeline->handle(round, m_scratch);
+    }
+    return true;
+}
+
+std::size_t FormattingQueue::complete_passed()
+{
+    std::size_t completed = 0;
+    for (auto it = m_running.begin(); it != m_running.end();) {
+        BlobPipeline& pipeline = **it;
+        if (!pipeline.passed()) {
+            ++it;
+            continue;
+        }
+        BlobPipeline::Result result = pipeline.finish();
+        m_progress.update(++m_done);
+        if (!result.failure.empty()) {
+            m_stopped = true;
+        } else if (!result.blob.empty()) {
+            m_records.push_back(pipeline.mode_text() + " " + result.blob + "\t" + pipeline.name());
+        } else {
+            m_to_hash.emplace_back(pipeline.position(), pipeline.mode_text());
+        }
+        std::unique_ptr<BlobPipeline> done = std::move(*it);
+        it = m_running.erase(it);
+        ++completed;
+        m_replay.complete(done->position(), done->errors(), result.failure);
+        // Creating a file for every pipeline would cost more than emptying one.
+        if (std::unique_ptr<commands::TemporaryFile> errors = done->take_errors()) {
+            empty_error_file(*errors);
+            m_spare_errors.push_back(std::move(errors));
+        }
+    }
+    return completed;
+}
+
+void FormattingQueue::take_hashed()
+{
+    if (!m_hasher) {
+        return;
+    }
+    while (std::optional<BlobHasher::Result> hashed = m_hasher->take_result()) {
+        const std::string& name = m_changed_lines.entries()[hashed->position].file;
+        m_records.push_back(hashed->mode_text + " " + hashed->blob + "\t" + name);
+    }
+}
+
+void FormattingQueue::finish_children()
+{
+    if (m_reader) {
+        m_reader->finish();
+        m_reader.reset();
+    }
+    if (m_hasher) {
+        m_hasher->finish();
+        m_hasher.reset();
+    }
 }
 
 std::optional<std::string> FormattingQueue::next_record()
 {
-    // Nothing is started behind a file whose mode could not be read: its stop comes first.
-    while (m_running.size() < m_jobs && m_next != m_changed_lines.end() &&
-           (m_running.empty() || m_running.back()->mode)) {
-        start_next();
+    for (;;) {
+        // The next formatter starts first: with one job it is the whole run's critical path, and
+        // handing on the blobs and records wakes other children that would compete with it.
+        start_pipelines();
+        for (auto& [position, mode] : m_to_hash) {
+            m_hasher->submit(position, std::move(mode));
+        }
+        m_to_hash.clear();
+        if (!m_records.empty()) {
+            std::string record = std::move(m_records.front());
+            m_records.pop_front();
+            return record;
+        }
+        bool hashing = m_hasher && !m_hasher->idle();
+        if (m_running.empty() && !hashing) {
+            if (m_replay.shown() != m_changed_lines.size()) {
+                commands::die("the formatting stopped before every file was done");
+            }
+            finish_children();
+            return std::nullopt;
+        }
+        bool waited = wait_round();
+        std::size_t completed = complete_passed();
+        take_hashed();
+        if (!waited && completed == 0 && m_records.empty()) {
+            commands::die("the formatting has nothing left to wait for");
+        }
     }
-    if (m_running.empty()) {
-        return std::nullopt;
-    }
-    std::unique_ptr<Job> job = std::move(m_running.front());
-    m_running.pop_front();
-    if (!job->mode) {
-        commands::die(job->problem);
-    }
-    std::string blob = job->pipeline->finish(job->errors.get());
-    m_progress.update(++m_done);
-    return *job->mode + " " + blob + "\t" + job->entry->file;
 }
 
 }  // namespace gvf::trees

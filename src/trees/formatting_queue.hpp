@@ -1,16 +1,26 @@
 #pragma once
-// Formatting the candidate files, up to `jobs` of them at the same time.
+// Formatting the candidate files, up to `jobs` of them at the same time, in any order.
 //
-// Each file gets its own reader, formatter and hash pipeline; the records still come out one
-// at a time and in `changed_lines` order, each when the tree writer asks for the next. With one
-// job this is the plain sequential run: a file's mode is read, its pipeline started and
-// finished, and only then is the next file touched. With more, the pipelines of the files ahead
-// are already running, and their error output is held back and shown when it is the file's
-// turn, so that messages (and the file a failure names) are the same for every number of jobs.
-// Pipelines still running when the run stops are reaped as the queue is destroyed.
+// The queue starts each file's `BlobPipeline` in `changed_lines` order and keeps up to `jobs`
+// running, starting the next as soon as any has passed; with one job a file's formatter has
+// ended, and its result been judged, before the next file is touched. The contents of the index or a commit come through one `ContentReader`
+// fed the ids of `PipelineSettings::entries`, the blobs of unconverted paths go through one
+// `BlobHasher`; both run for the whole queue. Every round of waiting serves all of them at once.
+//
+// `next_record` hands out each file's index record ("MODE ID\tNAME") as soon as its blob is
+// stored, in whatever order that happens; the index sorts the records, so the tree does not
+// depend on it. Error output and the failure that ends the run are those of a run in file order
+// (see error_replay.hpp), so they are the same for every number of jobs: a file that fails stops
+// the start of any later file, and its failure ends the run once every file before it is done.
+// Children still running when the run stops are reaped as the queue is destroyed.
 
 #include "discovery/changed_lines.hpp"
-#include "trees/file_modes.hpp"
+#include "discovery/comparison.hpp"
+#include "discovery/formatter.hpp"
+#include "trees/blob_hasher.hpp"
+#include "trees/content_reader.hpp"
+#include "trees/entry_table.hpp"
+#include "trees/error_replay.hpp"
 #include "trees/format_to_blob.hpp"
 #include "trees/progress.hpp"
 
@@ -18,36 +28,58 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace gvf::trees {
 
+// What the pipelines of every file of a run share.
+struct PipelineSettings {
+    const discovery::Comparison& comparison;  // its side is where the content comes from
+    const discovery::Formatter& formatter;
+    // The index or commit entries (modes and ids) when the side is one of those; with the
+    // working tree, the modes to use when the file system's executable bits are not trusted.
+    const EntryTable* entries;
+    const std::vector<bool>& converted;  // by position: Git converts the path when storing it
+};
+
 class FormattingQueue {
 public:
-    FormattingQueue(const discovery::ChangedLines& changed_lines, const FileModes& modes,
-                    const PipelineSettings& settings, int jobs, Progress& progress);
+    FormattingQueue(const discovery::ChangedLines& changed_lines, const PipelineSettings& settings, int jobs,
+                    Progress& progress);
 
-    // The next file's index record, or nothing when every file has had its record.
+    // The next finished file's index record, or nothing when every file has had its record.
     std::optional<std::string> next_record();
 
 private:
-    struct Job {
-        const discovery::FileRanges* entry = nullptr;
-        std::optional<std::string> mode;
-        std::string problem;
-        std::unique_ptr<commands::TemporaryFile> errors;
-        std::optional<BlobPipeline> pipeline;
-    };
-
-    void start_next();
+    void start_pipelines();
+    void start(std::size_t position);
+    void fail(std::size_t position, const std::string& problem);
+    bool wait_round();
+    std::size_t complete_passed();
+    void take_hashed();
+    void finish_children();
 
     const discovery::ChangedLines& m_changed_lines;
-    const FileModes& m_modes;
     const PipelineSettings& m_settings;
     std::size_t m_jobs;
     Progress& m_progress;
-    std::vector<discovery::FileRanges>::const_iterator m_next;
+    std::size_t m_room;
+    std::size_t m_next = 0;
     std::size_t m_done = 0;
-    std::deque<std::unique_ptr<Job>> m_running;
+    bool m_stopped = false;
+    std::optional<ContentReader> m_reader;
+    std::optional<BlobHasher> m_hasher;
+    std::vector<std::unique_ptr<BlobPipeline>> m_running;
+    ErrorReplay m_replay;
+    std::deque<std::string> m_records;
+    std::vector<std::pair<std::size_t, std::string>> m_to_hash;  // passed, their files complete
+    std::vector<std::unique_ptr<commands::TemporaryFile>> m_spare_errors;
+    std::vector<char> m_scratch;
 };
+
+// The number of pipelines a run may keep at once: `jobs`, within the room the descriptor limit
+// leaves (each pipeline holds a few descriptors).
+std::size_t pipeline_limit(int jobs);
 
 }  // namespace gvf::trees

@@ -43,8 +43,8 @@ bool TreeWriter::add(std::string_view record)
 std::string TreeWriter::finish()
 {
     m_update.input().close();
-    if (m_update.wait() != 0) {
-        commands::die(commands::command_failed(m_update.command()));
+    if (int status = m_update.wait(); status != 0) {
+        commands::die(commands::command_ended(m_update.command(), status));
     }
     commands::RunOptions options;
     options.env = &m_scope.environment();
@@ -60,22 +60,33 @@ std::string create_tree(const std::string& mode, const std::function<void(TreeWr
     });
 }
 
-std::string create_tree_from_workdir(const std::vector<std::string>& filenames)
+std::string create_tree_from_workdir(const discovery::ChangedLines& files)
 {
     return create_tree("--stdin", [&](TreeWriter& writer) {
-        for (const std::string& name : filenames) {
-            if (!writer.add(name)) {
+        for (const discovery::FileRanges& file : files) {
+            if (!writer.add(file.file)) {
                 return;
             }
         }
     });
 }
 
-std::string create_tree_from_index(const std::vector<std::string>& filenames, const StagedEntries& staged)
+std::string create_tree_from_index(const discovery::ChangedLines& files, const EntryTable& staged)
 {
     return create_tree("--index-info", [&](TreeWriter& writer) {
-        for (const std::string& name : filenames) {
-            if (!writer.add(staged.record_of(name))) {
+        for (std::size_t position = 0; position < files.size(); ++position) {
+            if (!staged.has_entry(position)) {
+                continue;
+            }
+            // The form `ls-files --stage` prints: "MODE ID STAGE\tNAME".
+            std::string record = mode_text(staged.mode(position));
+            record += ' ';
+            record += staged.object_id(position);
+            record += ' ';
+            record += std::to_string(staged.stage(position));
+            record += '\t';
+            record += files.entries()[position].file;
+            if (!writer.add(record)) {
                 return;
             }
         }

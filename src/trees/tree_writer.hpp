@@ -9,13 +9,13 @@
 // process is reaped right after: both before the scope deletes the temporary index.
 
 #include "commands/process.hpp"
-#include "trees/staged_entries.hpp"
+#include "discovery/changed_lines.hpp"
+#include "trees/entry_table.hpp"
 #include "trees/temporary_index.hpp"
 
 #include <functional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace gvf::trees {
 
@@ -37,10 +37,11 @@ private:
 
 std::string create_tree(const std::string& mode, const std::function<void(TreeWriter&)>& feed);
 
-// A tree of the working-tree content of `filenames` (paths relative to the top level).
-std::string create_tree_from_workdir(const std::vector<std::string>& filenames);
+// A tree of the working-tree content of the candidate files (paths relative to the top level).
+std::string create_tree_from_workdir(const discovery::ChangedLines& files);
 
-// A tree of the staged entries of `filenames`, as `staged` found them in the user's index.
-std::string create_tree_from_index(const std::vector<std::string>& filenames, const StagedEntries& staged);
+// A tree of the candidates' staged entries, as `staged` found them in the user's index; a
+// candidate without an entry is left out.
+std::string create_tree_from_index(const discovery::ChangedLines& files, const EntryTable& staged);
 
 }  // namespace gvf::trees

@@ -221,8 +221,11 @@ TEST(Candidates, FilesOutsideASparseCheckoutAreFormattedOnlyWhereTheyExist)
             TempRepo repo;
             make_sparse_checkout(repo, sparse_index);
             UserIndexCheck index(repo);
+            // One file at a time, so that the calls come in file order.
+            std::vector<std::string> args = c.args;
+            args.insert(args.begin(), "--jobs=1");
 
-            ChildResult result = repo.run_tool(c.args);
+            ChildResult result = repo.run_tool(args);
 
             EXPECT_EQ(result.status, 1) << result.err;
             EXPECT_EQ(result.err, "");
@@ -327,7 +330,7 @@ TEST(Candidates, ModesOfFullSha256ObjectIdsAreRead)
 
     // The root commit's change starts at this hash function's empty tree.
     repo.clear_formatter_log();
-    ChildResult root = repo.run_tool({"--diff", "HEAD~1^!"});
+    ChildResult root = repo.run_tool({"--diff", "--jobs=1", "HEAD~1^!"});
     EXPECT_EQ(root.status, 1) << root.err;
     EXPECT_EQ(formatting_calls(repo), (std::vector<std::string>{"--lines=1:1 --assume-filename=a.c",
                                                                 "--lines=1:1 --assume-filename=t.c"}));

@@ -79,7 +79,10 @@ void expect_calls(const std::vector<NamingCase>& cases, bool uncommitted)
         }
         UserIndexCheck index(repo);
 
-        ChildResult result = repo.run_tool(c.args);
+        // One file at a time, so that the calls come in file order.
+        std::vector<std::string> args = c.args;
+        args.insert(args.begin(), "--jobs=1");
+        ChildResult result = repo.run_tool(args);
 
         EXPECT_EQ(result.status, 1) << result.err;
         EXPECT_EQ(result.err, "");
@@ -314,6 +317,7 @@ TEST(ChangeNaming, RenamedFilesBringOnlyTheirEditedLinesInEveryMode)
         }
         UserIndexCheck index(repo);
         std::vector<std::string> args = c.args;
+        args.insert(args.begin(), "--jobs=1");  // the calls in file order
         args.insert(args.end(), files.begin(), files.end());
 
         ChildResult result = repo.run_tool(args);

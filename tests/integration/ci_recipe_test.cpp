@@ -102,6 +102,8 @@ TEST(CiRecipe, WorksInAShallowSingleBranchCloneAndTooLittleHistoryGivesAHint)
     }
     EXPECT_EQ(upstream.formatter_log(), "");
 
+    // One file at a time, so that the calls come in file order.
+    ASSERT_EQ(in_clone(upstream, {"git", "config", "varnFormat.jobs", "1"}).status, 0);
     ChildResult recipe = in_clone(upstream, {"sh", "-e", "-c", readme_ci_recipe()});
 
     EXPECT_EQ(recipe.status, 1) << recipe.err;

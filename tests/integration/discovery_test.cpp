@@ -40,7 +40,7 @@ TEST(Discovery, SymlinksIgnoredFilesAndWrongExtensionsAreReportedBeforeTheKeptFi
     fs::create_symlink("a.c", repo.path("link.c"));
     repo.git({"add", "-A"});
 
-    ChildResult result = repo.run_tool({"-v", "--diff"});
+    ChildResult result = repo.run_tool({"-v", "--diff", "--jobs=1"});
 
     EXPECT_EQ(result.status, 1) << result.err;
     EXPECT_EQ(result.err, "");
@@ -381,7 +381,7 @@ TEST(Discovery, AddedLineThatLooksLikeAFileHeaderKeepsTheFileAndRanges)
     repo.write("b.c", "\tint x;\n");
     repo.git({"add", "-A"});
 
-    ChildResult result = repo.run_tool({"-v"});
+    ChildResult result = repo.run_tool({"-v", "--jobs=1"});
 
     EXPECT_EQ(result.status, 1) << result.err;
     EXPECT_EQ(result.err, "");

@@ -112,7 +112,7 @@ TEST(FrontEnd, HelpListsUsageDescriptionPositionalsAndOptionsInOrder)
         "diff from the last common commit for commits in separate branches\n",
         "rather than the exact point of the commits\n",
         "number of files to format at the same time (default: varnFormat.jobs,\n",
-        "else 1)\n",
+        "else the number of online processors)\n",
     };
     std::size_t position = 0;
     for (const std::string& text : in_order) {
@@ -234,7 +234,7 @@ TEST(FrontEnd, ConfigurationDefaultsReachTheFormatter)
         make_two_commits_and_an_edit(repo);
         repo.write("../home/.gitconfig", c.global_config);
         append(repo, ".git/config", c.repo_config);
-        std::vector<std::string> args = {"--diff"};
+        std::vector<std::string> args = {"--diff", "--jobs=1"};
         args.insert(args.end(), c.args.begin(), c.args.end());
 
         ChildResult result = repo.run_tool(args);
@@ -413,7 +413,7 @@ TEST(FrontEnd, CommitAndFileWordsChooseTheBaseAndTheFiles)
         SCOPED_TRACE(c.name);
         TempRepo repo;
         make_two_commits_and_an_edit(repo);
-        std::vector<std::string> args = {"--diff"};
+        std::vector<std::string> args = {"--diff", "--jobs=1"};
         args.insert(args.end(), c.args.begin(), c.args.end());
 
         ChildResult result = repo.run_tool(args);
@@ -429,7 +429,7 @@ TEST(FrontEnd, TwoCommitsWithDiffAndDiffstatShowTheDiff)
     TempRepo repo;
     make_two_commits_and_an_edit(repo);
 
-    ChildResult result = repo.run_tool({"--diffstat", "--diff", "HEAD~1", "HEAD"});
+    ChildResult result = repo.run_tool({"--diffstat", "--diff", "--jobs=1", "HEAD~1", "HEAD"});
 
     EXPECT_EQ(result.status, 1) << result.err;
     EXPECT_EQ(result.err, "");

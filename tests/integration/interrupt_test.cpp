@@ -6,6 +6,7 @@
 #include "support/run_checks.hpp"
 #include "support/temp_repo.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <gtest/gtest.h>
@@ -59,6 +60,10 @@ TEST(Interrupts, SignalEndsTheRunAndItsChildrenAndRemovesTheTemporaryIndex)
         // The tool itself, not through `git`, so that the signal reaches it alone.
         request.words = {"git-varn-format"};
         request.words.insert(request.words.end(), row.args.begin(), row.args.end());
+        // One file at a time unless the row says otherwise, so that one formatter is under way.
+        if (std::find(row.args.begin(), row.args.end(), "--jobs=3") == row.args.end()) {
+            request.words.push_back("--jobs=1");
+        }
         request.directory = repo.path();
         request.environment = repo.environment(held);
         BackgroundChild tool(request, repo.root() + "/tool.out", repo.root() + "/tool.err");

@@ -1,7 +1,11 @@
+#include "support/child.hpp"
 #include "support/run_checks.hpp"
 #include "support/temp_repo.hpp"
 
+#include <chrono>
 #include <gtest/gtest.h>
+#include <memory>
+#include <optional>
 
 namespace gvf::testing {
 namespace {
@@ -39,6 +43,22 @@ protected:
         EXPECT_EQ(parallel.err, sequential.err);
     }
 
+    // A run in the background whose formatting call for `held` waits until `handshake` is
+    // released; every other call runs on.
+    std::unique_ptr<BackgroundChild> start_holding(const std::string& held, const Handshake& handshake,
+                                                   std::vector<std::string> args)
+    {
+        ToolRun run;
+        handshake.hold_formatter(run);
+        run.env["VARN_FORMAT_HOLD_ONLY"] = held;
+        ChildRequest request;
+        request.words = {"git", "varn-format"};
+        request.words.insert(request.words.end(), args.begin(), args.end());
+        request.directory = repo.path();
+        request.environment = repo.environment(run);
+        return std::make_unique<BackgroundChild>(request, repo.root() + "/held.out", repo.root() + "/held.err");
+    }
+
     TempRepo repo;
     std::string m_base;
 };
@@ -67,7 +87,65 @@ TEST_F(Jobs, TheFirstFailingFileInDiffOrderIsReported)
         EXPECT_EQ(result.err, "varn-format: cannot format even/12.c\n"
                               "error: `varn-format --lines=2:2 even/12.c` failed\n");
         EXPECT_FALSE(repo.exists(k_temporary_index));
+        expect_no_scratch_directory(repo);
     }
+}
+
+TEST_F(Jobs, FilesAfterOneThatTakesLongAreFormattedMeanwhile)
+{
+    ChildResult sequential = run(1, {"-v", "--diff"});
+    repo.clear_formatter_log();
+    Handshake first(repo, "first");
+    // even/0.c comes first in diff order; the other 99 files must not wait for it.
+    std::unique_ptr<BackgroundChild> tool = start_holding("even/0.c", first, {"-v", "--diff", "--jobs=3"});
+    ASSERT_TRUE(first.arrived()) << repo.read("../held.err");
+
+    bool others_done = wait_until([&] { return formatting_calls(repo).size() == 100; });
+    first.release();
+    std::optional<int> status = tool->wait_for(std::chrono::seconds(60), repo.path());
+
+    EXPECT_TRUE(others_done) << formatting_calls(repo).size() << " files formatted while the first was held";
+    ASSERT_TRUE(status.has_value()) << "the run did not end";
+    EXPECT_EQ(*status, 1) << repo.read("../held.err");
+    EXPECT_EQ(repo.read("../held.out"), sequential.out);
+    EXPECT_EQ(repo.read("../held.err"), sequential.err);
+}
+
+TEST_F(Jobs, AFailureThatEndsEarlyWaitsForTheOutputOfTheFilesBeforeIt)
+{
+    // In diff order even/0.c, even/10.c, even/12.c: the third fails, every file warns.
+    repo.write(name(12), "int a;\nFORMAT-FAIL\n");
+    repo.git({"add", "-A"});
+    ChildResult sequential = run(1, {"--style=warn", "--diff"});
+    ASSERT_EQ(sequential.status, 2);
+    ASSERT_EQ(sequential.err, "varn-format: warning: style \"warn\" is deprecated\n"
+                              "varn-format: warning: style \"warn\" is deprecated\n"
+                              "varn-format: warning: style \"warn\" is deprecated\n"
+                              "varn-format: cannot format even/12.c\n"
+                              "error: `varn-format --style=warn --lines=2:2 even/12.c` failed\n");
+    repo.clear_formatter_log();
+    Handshake first(repo, "first");
+    std::unique_ptr<BackgroundChild> tool = start_holding("even/0.c", first, {"--style=warn", "--diff", "--jobs=3"});
+    ASSERT_TRUE(first.arrived()) << repo.read("../held.err");
+
+    bool failed_meanwhile = wait_until([&] {
+        for (const std::string& call : formatting_calls(repo)) {
+            if (call == "--style=warn --lines=2:2 even/12.c") {
+                return true;
+            }
+        }
+        return false;
+    });
+    first.release();
+    std::optional<int> status = tool->wait_for(std::chrono::seconds(60), repo.path());
+
+    EXPECT_TRUE(failed_meanwhile);
+    ASSERT_TRUE(status.has_value()) << "the run did not end";
+    EXPECT_EQ(*status, 2);
+    EXPECT_EQ(repo.read("../held.out"), "");
+    EXPECT_EQ(repo.read("../held.err"), sequential.err);
+    EXPECT_FALSE(repo.exists(k_temporary_index));
+    expect_no_scratch_directory(repo);
 }
 
 TEST_F(Jobs, AppliesTheSameFilesForEveryNumberOfJobs)

@@ -7,7 +7,8 @@
 namespace gvf::testing {
 namespace {
 
-// Forty files at 40 ms each: the formatting takes well over the second after which progress shows.
+// Forty files at 40 ms each, one at a time: the formatting takes well over the second after
+// which progress shows.
 class Progress : public ::testing::Test {
 protected:
     static std::string name(int i)
@@ -32,6 +33,7 @@ protected:
     {
         ToolRun run;
         run.args = std::move(args);
+        run.args.push_back("--jobs=1");
         run.env["VARN_FORMAT_DELAY_MS"] = "40";
         return run;
     }
@@ -56,7 +58,7 @@ TEST_F(Progress, CountsFilesOnATerminalUnlessQuiet)
         SCOPED_TRACE(verbosity);
         ToolRun run = slow_run({});
         ChildRequest request;
-        request.words = {"script", "-qec", std::string("git varn-format --style=slow --diffstat ") + verbosity,
+        request.words = {"script", "-qec", std::string("git varn-format --style=slow --jobs=1 --diffstat ") + verbosity,
                          "/dev/null"};
         request.directory = repo.path();
         request.environment = repo.environment(run);

@@ -36,6 +36,9 @@ TEST(SafeWrites, AFailedWriteReplacesNoFile)
     }
     repo.write("a.c", "int a;\n");
     repo.write("b.c", big_clean);
+    // An attribute of b.c makes its blob go to Git through a pipe of its own, not through a
+    // file the run writes, so that the first write to fail is that of the working-tree file.
+    repo.write(".gitattributes", "b.c text\n");
     repo.commit_all();
     repo.write("a.c", "int a;  \nint unstaged;\n");
     repo.write("b.c", big_edited + "int unstaged;\n");

@@ -47,6 +47,7 @@ TEST(Settings, FormatterWithoutAnIgnoreListFormatsEveryCandidate)
         UserIndexCheck index(repo);
         ToolRun run;
         run.args = c.args;
+        run.args.insert(run.args.begin(), "--jobs=1");  // the calls in file order
         run.env["VARN_FORMAT_NO_IGNORE_LIST"] = "1";
 
         ChildResult result = repo.run_tool_with(run);

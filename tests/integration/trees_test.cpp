@@ -109,7 +109,7 @@ TEST(FormattedTrees, FormatterWordsFollowTheRangesStyleAndMode)
              stage_a(repo);
              repo.commit_all();
          },
-         run_with({"--diff", "HEAD~1", "HEAD"}),
+         run_with({"--diff", "--jobs=1", "HEAD~1", "HEAD"}),
          {"--lines=2:2 --lines=15:17 --assume-filename=a.c", "--lines=3:3 --assume-filename=sub/b.c"}, "", ""},
         {"started in a subdirectory: names stay relative to the top level",
          [](TempRepo& repo) {
@@ -205,6 +205,8 @@ TEST(FormattedTrees, StaleTemporaryIndexIsReplacedAndRemoved)
     repo.write("a.c", numbered(20, {{2, "int v2;  "}}));
     repo.git({"add", "a.c"});
     repo.write(k_temporary_index, "left behind by a killed run");
+    // The scratch directory of a killed run, holding a file the run would write next.
+    repo.write(k_scratch_directory + "/0", "left behind by a killed run");
     UserIndexCheck index(repo);
 
     ChildResult result = repo.run_tool({});
@@ -213,6 +215,7 @@ TEST(FormattedTrees, StaleTemporaryIndexIsReplacedAndRemoved)
     EXPECT_EQ(result.out, "changed files:\n    a.c\n");
     EXPECT_EQ(repo.read("a.c"), k_clean);
     index.expect_untouched();
+    expect_no_scratch_directory(repo);
 }
 
 TEST(FormattedTrees, FailuresStopWithTheirMessageAndLeaveNothingBehind)
@@ -251,15 +254,15 @@ TEST(FormattedTrees, FailuresStopWithTheirMessageAndLeaveNothingBehind)
          "error: cannot find executable \"varn-format\"\n"
          "hint: install varn-format on your PATH, or name the program with --binary or varnFormat.binary\n"},
         // A staged file entry whose object is a commit: the diff shows the commit's text, but
-        // the content reader refuses it as no blob, while the formatter and the hash succeed on
-        // empty input.
+        // the content reader refuses it as no blob, while the formatter and the hash would
+        // succeed on an empty input. (HEAD_ID stands for the commit's id.)
         {"the content reader fails",
          [](TempRepo& repo) {
              std::string head = repo.git({"rev-parse", "HEAD"}).out;
              head.resize(40);
              repo.git({"update-index", "--add", "--cacheinfo", "100644," + head + ",sub.c"});
          },
-         {"--staged"}, true, "fatal: ", "error: `git cat-file blob :sub.c` failed\n"},
+         {"--staged"}, true, "", "error: cannot read the content of sub.c: object HEAD_ID is a commit, not a blob\n"},
     };
     for (const Case& row : cases) {
         for (std::string jobs : {"--jobs=1", "--jobs=3"}) {
@@ -277,12 +280,18 @@ TEST(FormattedTrees, FailuresStopWithTheirMessageAndLeaveNothingBehind)
             run.args.push_back(jobs);
             run.with_formatter = row.with_formatter;
 
+            std::string error_line = row.error_line;
+            if (std::size_t id = error_line.find("HEAD_ID"); id != std::string::npos) {
+                std::string head = repo.git({"rev-parse", "HEAD"}).out;
+                error_line.replace(id, 7, head.substr(0, head.find('\n')));
+            }
+
             ChildResult result = repo.run_tool_with(run);
 
             EXPECT_EQ(result.status, 2);
             EXPECT_EQ(result.out, "");
-            ASSERT_GE(result.err.size(), row.error_line.size()) << result.err;
-            EXPECT_EQ(result.err.substr(result.err.size() - row.error_line.size()), row.error_line) << result.err;
+            ASSERT_GE(result.err.size(), error_line.size()) << result.err;
+            EXPECT_EQ(result.err.substr(result.err.size() - error_line.size()), error_line) << result.err;
             EXPECT_EQ(result.err.rfind(row.child_says, 0), 0U) << result.err;
             EXPECT_EQ(repo.read("a.c"), a_before);
             index.expect_untouched();
@@ -416,7 +425,7 @@ TEST(FormattedTrees, TwoCommitTreeHoldsOnlyCandidatesAndTheDiffOnlyChangedFiles)
     repo.git({"add", "a.c"});
     UserIndexCheck index(repo);
 
-    ChildResult result = repo.run_tool({"-v", "--diff", "HEAD~1", "HEAD"});
+    ChildResult result = repo.run_tool({"-v", "--diff", "--jobs=1", "HEAD~1", "HEAD"});
 
     EXPECT_EQ(result.status, 1) << result.err;
     EXPECT_EQ(verbose_value(result.out, "old tree"), "HEAD");
@@ -451,7 +460,7 @@ TEST(FormattedTrees, SecondRunIsRefusedWhileTheFirstFormats)
     ToolRun held;
     formatter.hold_formatter(held);
     ChildRequest request;
-    request.words = {"git", "varn-format", "--style=house"};
+    request.words = {"git", "varn-format", "--style=house", "--jobs=1"};
     request.directory = repo.path();
     request.environment = repo.environment(held);
     BackgroundChild first(request, repo.root() + "/first.out", repo.root() + "/first.err");

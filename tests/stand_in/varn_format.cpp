@@ -9,19 +9,26 @@
 //       ranges; every other byte passes unchanged.
 //
 // Styles that inject faults: "fail" (an error on standard error, status 1), "warn" (a warning
-// on standard error, success), "slow" (sleeps VARN_FORMAT_DELAY_MS, default 30, first). Content
-// holding "FORMAT-FAIL" makes the call fail with a message naming the file. When VARN_FORMAT_LOG
-// names a file, every call appends its words to it, separated by single spaces, one call a line.
+// on standard error, success), "slow" (sleeps VARN_FORMAT_DELAY_MS, default 30, first), the
+// ways a broken formatter or its wrapper ends: "empty" (reads its content, prints nothing,
+// status 0), "crash" (reads its content, then dies by SIGSEGV, without a core file) and
+// "stop-reading" (reads at most the first 4096 bytes of its content, prints them, status 0).
+// Content holding "FORMAT-FAIL" makes the call fail with a message naming the file. When
+// VARN_FORMAT_LOG names a file, every call appends its words to it, separated by single spaces,
+// one call a line.
 //
 // With VARN_FORMAT_NO_IGNORE_LIST set (to anything but the empty text) it behaves like the
 // versions that predate the ignore list: "-list-ignored" is an unknown option like any other.
 //
 // A test can hold a formatting call at its start: with VARN_FORMAT_STARTED it appends the file's
 // name and a newline to that file, and with VARN_FORMAT_WAIT_FOR it then waits until that path
-// exists before it reads anything.
+// exists before it reads anything. With VARN_FORMAT_HOLD_ONLY set to a file name, only the call
+// for that file announces itself and waits; the others run on.
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -30,6 +37,7 @@
 #include <iostream>
 #include <sstream>
 #include <string>
+#include <sys/resource.h>
 #include <thread>
 #include <unistd.h>
 #include <utility>
@@ -58,18 +66,35 @@ void log_call(int argc, char** argv)
     }
 }
 
-std::string read_all(std::FILE* stream)
+std::string read_all(std::FILE* stream, std::size_t at_most = std::string::npos)
 {
     std::string bytes;
-    char buffer[65536];
-    while (std::size_t got = std::fread(buffer, 1, sizeof buffer, stream)) {
+    char buffer[4096];
+    while (bytes.size() < at_most) {
+        std::size_t got = std::fread(buffer, 1, std::min(sizeof buffer, at_most - bytes.size()), stream);
+        if (got == 0) {
+            break;
+        }
         bytes.append(buffer, got);
     }
     return bytes;
 }
 
+[[noreturn]] void crash()
+{
+    struct rlimit no_core {};
+    setrlimit(RLIMIT_CORE, &no_core);
+    std::signal(SIGSEGV, SIG_DFL);
+    std::raise(SIGSEGV);
+    std::abort();
+}
+
 void announce_and_wait(const std::string& name)
 {
+    const char* only = std::getenv("VARN_FORMAT_HOLD_ONLY");
+    if (only != nullptr && *only != '\0' && name != only) {
+        return;
+    }
     const char* started = std::getenv("VARN_FORMAT_STARTED");
     if (started != nullptr && *started != '\0') {
         if (std::FILE* announcement = std::fopen(started, "a")) {
@@ -183,17 +208,24 @@ int main(int argc, char** argv)
 
     std::string content;
     std::string shown_name = assumed_name;
+    std::size_t at_most = style == "stop-reading" ? 4096 : std::string::npos;
     if (!assumed_name.empty() || file_name.empty()) {
-        content = read_all(stdin);
+        content = read_all(stdin, at_most);
     } else {
         std::FILE* input = std::fopen(file_name.c_str(), "rb");
         if (input == nullptr) {
             std::cerr << "varn-format: cannot read " << file_name << ": " << std::strerror(errno) << '\n';
             return 1;
         }
-        content = read_all(input);
+        content = read_all(input, at_most);
         std::fclose(input);
         shown_name = file_name;
+    }
+    if (style == "crash") {
+        crash();
+    }
+    if (style == "empty") {
+        return 0;
     }
     if (content.find("FORMAT-FAIL") != std::string::npos) {
         std::cerr << "varn-format: cannot format " << shown_name << '\n';

@@ -1,5 +1,6 @@
 #include "support/run_checks.hpp"
 
+#include "trees/scratch_directory.hpp"
 #include "trees/temporary_index.hpp"
 
 #include <filesystem>
@@ -17,6 +18,13 @@ void expect_no_temporary_index(const TempRepo& repo)
 {
     EXPECT_FALSE(repo.exists(k_temporary_index)) << "a temporary index was left behind";
     EXPECT_FALSE(repo.exists(k_temporary_index + ".lock")) << "a temporary index lock was left behind";
+}
+
+const std::string k_scratch_directory = ".git/" + std::string(trees::k_scratch_basename);
+
+void expect_no_scratch_directory(const TempRepo& repo)
+{
+    EXPECT_FALSE(repo.exists(k_scratch_directory)) << "the scratch directory was left behind";
 }
 
 UserIndexCheck::UserIndexCheck(const TempRepo& repo, std::string index_path)

@@ -24,6 +24,11 @@ extern const std::string k_temporary_index;
 
 void expect_no_temporary_index(const TempRepo& repo);
 
+// The directory of the files the run hands to Git by name, relative to the top level.
+extern const std::string k_scratch_directory;
+
+void expect_no_scratch_directory(const TempRepo& repo);
+
 class UserIndexCheck {
 public:
     explicit UserIndexCheck(const TempRepo& repo, std::string index_path = ".git/index");

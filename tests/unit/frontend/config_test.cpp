@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
+#include <thread>
 
 namespace gvf::frontend {
 namespace {
@@ -102,7 +104,8 @@ TEST(DefaultOptions, OptionWordOverridesConfiguration)
 
 TEST(DefaultOptions, JobsFromConfiguration)
 {
-    EXPECT_EQ(defaults_from({}).jobs, 1);
+    // Without a setting: every processor that is online.
+    EXPECT_EQ(defaults_from({}).jobs, static_cast<int>(std::max(1U, std::thread::hardware_concurrency())));
     EXPECT_EQ(defaults_from({{"varnformat.jobs", "3"}}).jobs, 3);
 
     for (const char* bad : {"0", "-2", " 3", "many", ""}) {

@@ -80,7 +80,7 @@ options:
   --diff-from-common-commit   the same as --diff_from_common_commit
   --merge-base                diff from the merge base of <commit> and HEAD, or of the two commits
   -j N, --jobs N              number of files to format at the same time (default: varnFormat.jobs,
-                              else 1)
+                              else the number of online processors)
 )";
 
 TEST(Help, TextsAreExact)

@@ -1,0 +1,62 @@
+#pragma once
+// The one writer of the formatted blobs of every path that Git does not convert.
+//
+// A `BlobHasher` keeps one `git hash-object -w --no-filters --stdin-paths` running (the tool's
+// environment) and a scratch directory in the repository directory for the files it hashes. A pipeline writes its formatted
+// content to `create_file(position)`; once the file is complete, `submit` hands its name to Git,
+// and the id comes back through `take_result`, in the order submitted, after which the file is
+// removed. Storing the bytes as they are gives the blob `git hash-object --path=NAME` would
+// give, since no conversion applies to these paths (see conversion_check.hpp). The hasher is
+// driven by the formatting queue's rounds of waiting.
+
+#include "commands/process.hpp"
+#include "trees/pending_input.hpp"
+#include "trees/poll_round.hpp"
+#include "trees/record_reader.hpp"
+#include "trees/scratch_directory.hpp"
+
+#include <deque>
+#include <optional>
+#include <string>
+
+namespace gvf::trees {
+
+class BlobHasher {
+public:
+    BlobHasher();
+
+    // A new file for the formatted content of the candidate at `position`, and its name.
+    commands::Fd create_file(std::size_t position) const;
+    std::string file_path(std::size_t position) const { return m_directory.file_path(position); }
+
+    // Hashes the complete file of `position`; `mode_text` comes back with its id.
+    void submit(std::size_t position, std::string mode_text);
+    bool idle() const { return m_outstanding.empty(); }
+
+    void add_to(PollRound& round);
+    void handle(const PollRound& round);
+
+    struct Result {
+        std::size_t position;
+        std::string mode_text;
+        std::string blob;
+    };
+    std::optional<Result> take_result();
+
+    // Ends the input and checks how Git ended; every file must have been hashed.
+    void finish();
+
+private:
+    [[noreturn]] void fail();
+
+    ScratchDirectory m_directory;
+    commands::Process m_process;
+    PendingInput m_paths;
+    RecordReader m_ids;
+    std::deque<Result> m_outstanding;
+    std::deque<Result> m_results;
+    std::size_t m_input_slot = PollRound::k_none;
+    std::size_t m_output_slot = PollRound::k_none;
+};
+
+}  // namespace gvf::trees

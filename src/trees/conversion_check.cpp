@@ -1,0 +1,143 @@
+#include "trees/conversion_check.hpp"
+
+#include "commands/fatal.hpp"
+#include "commands/fd.hpp"
+#include "commands/git.hpp"
+#include "commands/run.hpp"
+#include "commands/text.hpp"
+#include "trees/pending_input.hpp"
+#include "trees/poll_round.hpp"
+#include "trees/record_reader.hpp"
+
+namespace gvf::trees {
+
+const std::vector<std::string> k_conversion_attributes = {"text", "eol", "crlf", "ident", "filter",
+                                                          "working-tree-encoding"};
+
+namespace {
+
+constexpr std::size_t k_refill_below = 65536;
+
+// Git's own reading of the setting (a key without a value is "true"): nothing when it is not set.
+std::optional<std::string> configured_autocrlf()
+{
+    commands::CapturedRun asked =
+        commands::capture(commands::git_command({"config", "--type=bool-or-str", "--get", "core.autocrlf"}));
+    if (asked.status == 1) {
+        return std::nullopt;
+    }
+    // A setting Git cannot read counts as converting, which is never wrong, only slower.
+    if (asked.status != 0) {
+        return "unknown";
+    }
+    return std::string(commands::trim_line_ends(asked.output.out));
+}
+
+// Reads `git check-attr -z` output: NAME, ATTRIBUTE, STATE, for each name every attribute in
+// the order asked, the names in the order fed.
+class AttributeListing {
+public:
+    explicit AttributeListing(const discovery::ChangedLines& files, std::vector<bool>& converted)
+        : m_files(files.entries()), m_converted(converted)
+    {
+    }
+
+    void take(std::string_view record)
+    {
+        std::size_t per_name = 3 * k_conversion_attributes.size();
+        std::size_t position = m_records / per_name;
+        std::size_t field = m_records % 3;
+        ++m_records;
+        if (position >= m_files.size()) {
+            return;
+        }
+        if (field == 0 && record != m_files[position].file) {
+            // Not the name fed: count the path as converted, which is never wrong, only slower.
+            m_converted[position] = true;
+        }
+        if (field == 2 && attribute_converts(record)) {
+            m_converted[position] = true;
+        }
+    }
+
+    bool complete() const { return m_records == m_files.size() * 3 * k_conversion_attributes.size(); }
+
+private:
+    const std::vector<discovery::FileRanges>& m_files;
+    std::vector<bool>& m_converted;
+    std::size_t m_records = 0;
+};
+
+void check_attributes(const discovery::ChangedLines& files, std::vector<bool>& converted)
+{
+    commands::Command command = commands::git_command({"check-attr", "--stdin", "-z"});
+    command.insert(command.end(), k_conversion_attributes.begin(), k_conversion_attributes.end());
+    commands::SpawnOptions spawn;
+    spawn.in = commands::StreamSpec::pipe();
+    spawn.out = commands::StreamSpec::pipe();
+    commands::Process process(command, std::move(spawn));
+    commands::set_nonblocking(process.input().get());
+
+    AttributeListing listing(files, converted);
+    RecordReader reader(process.output().get(), '\0');
+    PendingInput names;
+    std::size_t next = 0;
+    const std::vector<discovery::FileRanges>& entries = files.entries();
+    while (!reader.at_end()) {
+        // The names go in as the pipe takes them, a bounded piece at a time.
+        while (next < entries.size() && names.size() < k_refill_below) {
+            names.queue(entries[next].file);
+            names.queue(std::string_view("\0", 1));
+            ++next;
+        }
+        if (names.empty() && next == entries.size() && process.input().valid()) {
+            process.input().close();
+        }
+        PollRound round;
+        std::size_t in = process.input().valid() ? round.add(process.input().get(), POLLOUT) : PollRound::k_none;
+        std::size_t out = round.add(process.output().get(), POLLIN);
+        round.wait();
+        if (round.ready(in) && !names.write_to(process.input().get())) {
+            process.input().close();
+            next = entries.size();
+        }
+        if (round.ready(out)) {
+            reader.fill();
+            while (std::optional<std::string_view> record = reader.next()) {
+                listing.take(*record);
+            }
+        }
+    }
+    process.output().close();
+    int status = process.wait();
+    if (status != 0 || !listing.complete()) {
+        commands::die(commands::command_ended(command, status == 0 ? 1 : status));
+    }
+}
+
+}  // namespace
+
+bool autocrlf_converts(const std::optional<std::string>& value)
+{
+    if (!value) {
+        return false;
+    }
+    return *value != "false";
+}
+
+bool attribute_converts(std::string_view state)
+{
+    return state != "unspecified" && state != "unset";
+}
+
+std::vector<bool> find_converted_paths(const discovery::ChangedLines& files)
+{
+    if (autocrlf_converts(configured_autocrlf())) {
+        return std::vector<bool>(files.size(), true);
+    }
+    std::vector<bool> converted(files.size(), false);
+    check_attributes(files, converted);
+    return converted;
+}
+
+}  // namespace gvf::trees
