@@ -63,7 +63,7 @@ std::vector<std::string> filter_by_index_state(ChangedLines& changed_lines, Side
 
 void filter_ignored_files(ChangedLines& changed_lines, const std::string& binary, int verbosity)
 {
-    IgnoreList list = list_ignored_files(binary, changed_lines.names());
+    IgnoreList list = list_ignored_files(binary, changed_lines.entries());
     if (!list.supported && verbosity >= 1) {
         commands::write_line("varn-format has no ignore list; no file is ignored");
     }

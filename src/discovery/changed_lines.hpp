@@ -8,6 +8,8 @@
 
 #include <cstdint>
 #include <string>
+#include <algorithm>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -44,17 +46,14 @@ public:
     template <typename Predicate>
     void remove_if(Predicate should_remove)
     {
-        std::vector<FileRanges> kept;
-        for (FileRanges& entry : m_entries) {
-            if (!should_remove(std::as_const(entry))) {
-                kept.push_back(std::move(entry));
-            }
-        }
-        m_entries = std::move(kept);
+        // In place, keeping the order, so that no second list of the entries is ever held.
+        m_entries.erase(std::remove_if(m_entries.begin(), m_entries.end(),
+                                       [&](const FileRanges& entry) { return should_remove(entry); }),
+                        m_entries.end());
         rebuild_index();
     }
 
-    bool contains(const std::string& file) const { return m_index.count(file) != 0; }
+    bool contains(const std::string& file) const { return find(file) != nullptr; }
     bool empty() const { return m_entries.empty(); }
     std::size_t size() const { return m_entries.size(); }
     std::vector<std::string> names() const;
@@ -67,9 +66,13 @@ public:
 
 private:
     void rebuild_index();
+    FileRanges* find(std::string_view file);
+    const FileRanges* find(std::string_view file) const;
 
     std::vector<FileRanges> m_entries;
-    std::unordered_map<std::string, std::size_t> m_index;
+    // Entry positions by the hash of their name: the names themselves are held once, in the
+    // entries (a name-keyed map would hold each a second time).
+    std::unordered_multimap<std::size_t, std::size_t> m_index;
     std::vector<std::string> m_unmerged;
 };
 

@@ -80,34 +80,41 @@ bool refuses_ignore_list_query(std::string_view error_text)
     return false;
 }
 
-IgnoreList list_ignored_files(const std::string& binary, const std::vector<std::string>& names)
+IgnoreList list_ignored_files(const std::string& binary, const std::vector<FileRanges>& files)
 {
-    // Names go to the formatter in a form it cannot read as options; it echoes them as given.
-    std::vector<std::string> words;
-    std::unordered_map<std::string, std::string> name_of_word;
-    for (const std::string& name : names) {
-        words.push_back(commands::path_word(name));
-        if (words.back() != name) {
-            name_of_word.emplace(words.back(), name);
-        }
-    }
     IgnoreList list;
     commands::RunOptions options;
     options.missing_message = missing_formatter_message(binary);
     options.missing_hint = k_missing_formatter_hint;
-    for (const commands::Command& query :
-         commands::argument_batches({binary, "-list-ignored"}, words, commands::argument_room())) {
+    const commands::Command base = {binary, "-list-ignored"};
+    const std::size_t room = commands::argument_room();
+    std::size_t next = 0;
+    do {
+        commands::Command query = base;
+        std::size_t used = commands::command_cost(base);
+        // Names go to the formatter in a form it cannot read as options; it echoes them as given.
+        for (; next < files.size(); ++next) {
+            std::string word = commands::path_word(files[next].file);
+            std::size_t cost = commands::argument_cost(word);
+            if (query.size() > base.size() && used + cost > room) {
+                break;
+            }
+            used += cost;
+            query.push_back(std::move(word));
+        }
         commands::CapturedRun result = commands::capture(query, options);
         if (result.status != 0 && refuses_ignore_list_query(result.output.err)) {
             return IgnoreList{false, {}};
         }
         std::string listing = commands::checked_output(query, result, options);
         for (std::string_view listed : commands::split_text(listing, '\n')) {
-            std::string name(listed);
-            auto mapped = name_of_word.find(name);
-            list.ignored.insert(mapped == name_of_word.end() ? name : mapped->second);
+            // A name beginning with "-" went as "./-...".
+            if (listed.substr(0, 3) == "./-") {
+                listed.remove_prefix(2);
+            }
+            list.ignored.emplace(listed);
         }
-    }
+    } while (next < files.size());
     return list;
 }
 

@@ -41,9 +41,10 @@ struct IgnoreList {
     std::unordered_set<std::string> ignored;
 };
 
-// The names of `names` that the formatter's ignore rules exclude (asked even for no names). A
-// failure of the query stops the run, unless the formatter refused `-list-ignored` as unknown.
-IgnoreList list_ignored_files(const std::string& binary, const std::vector<std::string>& names);
+// The names of `files` that the formatter's ignore rules exclude (asked even for no names), in as
+// few calls as the argument room allows, each call's words made only when it starts. A failure
+// of the query stops the run, unless the formatter refused `-list-ignored` as unknown.
+IgnoreList list_ignored_files(const std::string& binary, const std::vector<FileRanges>& files);
 
 // Whether a failed query's error text refuses `-list-ignored` as an unknown (or unrecognised)
 // option or argument, on one line, in any case.
