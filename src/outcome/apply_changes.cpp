@@ -13,6 +13,7 @@
 #include "outcome/pending_writes.hpp"
 #include "outcome/unstaged_changes.hpp"
 #include "outcome/working_files.hpp"
+#include "trees/conversion_check.hpp"
 #include "trees/temporary_index.hpp"
 #include "trees/tree_writer.hpp"
 
@@ -63,6 +64,8 @@ struct Plan {
     Ids expected;
     // Whether the formatting is merged into the working copy instead of written over it.
     std::vector<bool> merged;
+    // Whether a checkout converts the file's content (line endings, filters).
+    std::vector<bool> converted;
 };
 
 Plan make_plan(std::vector<ChangedFile> files, const ApplyRequest& request)
@@ -91,6 +94,8 @@ Plan make_plan(std::vector<ChangedFile> files, const ApplyRequest& request)
         bool formatted_here = request.side == discovery::Side::working_tree && !plan.merged.back();
         plan.expected.push_back(formatted_here ? std::optional<std::string>(files[i].old_blob) : now[i]);
     }
+    plan.converted = trees::find_converted_paths(
+        files.size(), [&](std::size_t i) -> const std::string& { return files[i].name; });
     plan.files = std::move(files);
     return plan;
 }
@@ -139,7 +144,7 @@ void write_files(const Plan& plan, bool merge)
         const ChangedFile& file = plan.files[i];
         writes.add(file.name, executable(file, merge), [&](const PendingWrites::Writer& write) {
             if (!plan.merged[i]) {
-                content.read(file.new_blob, file.name, write);
+                content.read(file.new_blob, file.name, plan.converted[i], write);
                 return;
             }
             if (!plan.expected[i]) {
@@ -149,7 +154,7 @@ void write_files(const Plan& plan, bool merge)
             if (!merger) {
                 merger.emplace(content);
             }
-            if (!merger->merge(file, write)) {
+            if (!merger->merge(file, plan.converted[i], write)) {
                 conflicting.push_back(file.name);
             }
         });
@@ -165,14 +170,14 @@ void write_files(const Plan& plan, bool merge)
 }
 
 // The blob of a merged content (in its working-tree form, so stored as `git add` would).
-std::string store_merged(FormattingMerger& merger, const ChangedFile& file)
+std::string store_merged(FormattingMerger& merger, const ChangedFile& file, bool converted)
 {
     commands::SpawnOptions spawn;
     spawn.in = commands::StreamSpec::pipe();
     spawn.out = commands::StreamSpec::pipe();
     commands::Process hash(commands::git_command({"hash-object", "-w", "--path=" + file.name, "--stdin"}),
                            std::move(spawn));
-    bool clean = merger.merge(file, [&](std::string_view piece) {
+    bool clean = merger.merge(file, converted, [&](std::string_view piece) {
         if (!commands::write_all(hash.input().get(), piece)) {
             commands::die(commands::command_failed(hash.command()));
         }
@@ -202,7 +207,7 @@ std::string tree_to_offer(const std::string& new_tree, const Plan& plan)
         if (!merger) {
             merger.emplace(content);
         }
-        std::string blob = plan.expected[i] ? store_merged(*merger, file) : std::string();
+        std::string blob = plan.expected[i] ? store_merged(*merger, file, plan.converted[i]) : std::string();
         if (blob.empty()) {
             conflicting.push_back(file.name);
         } else {

@@ -2,12 +2,17 @@
 // The bytes a checkout writes for a blob at a path: Git's smudge filters, `ident`, the working-tree
 // encoding and the end-of-line conversion of that path applied.
 //
-// Each blob gets a `git cat-file --filters --path=NAME BLOB` of its own, read to its end: the
-// batch form cannot serve here, since it announces the size of the blob before its conversion.
-// The content streams to the caller in pieces and is never held whole. A blob Git cannot give
-// ends the run naming the file.
+// A path Git does not convert (see trees/conversion_check.hpp) is written as its blob: one
+// `git cat-file --batch` serves all of them, asked one blob at a time. A converted path gets a
+// `git cat-file --filters --path=NAME BLOB` of its own, read to its end (the batch form of
+// `--filters` announces the size of the blob before its conversion, so it cannot serve). The
+// content streams to the caller in pieces and is never held whole. A blob Git cannot give ends
+// the run naming the file.
+
+#include "commands/process.hpp"
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -17,8 +22,17 @@ class CheckoutContent {
 public:
     using Sink = std::function<void(std::string_view piece)>;
 
-    // Hands the converted content of `blob`, as checked out at `name`, to `sink` piece by piece.
-    void read(const std::string& blob, const std::string& name, const Sink& sink);
+    // Hands the content of `blob`, as checked out at `name`, to `sink` piece by piece.
+    void read(const std::string& blob, const std::string& name, bool converted, const Sink& sink);
+
+private:
+    void read_converted(const std::string& blob, const std::string& name, const Sink& sink);
+    std::size_t fill();
+    std::string read_header_line();
+
+    std::optional<commands::Process> m_batch;
+    std::string m_buffer;
+    std::size_t m_position = 0;
 };
 
 }  // namespace gvf::outcome

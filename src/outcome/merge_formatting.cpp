@@ -50,23 +50,25 @@ FormattingMerger::~FormattingMerger()
     commands::drop_interrupt_cleanup(m_directory);
 }
 
-void FormattingMerger::write_checkout_form(const std::string& blob, const std::string& name, const std::string& path)
+void FormattingMerger::write_checkout_form(const std::string& blob, const std::string& name, bool converted,
+                                           const std::string& path)
 {
     commands::Fd fd(open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
     if (!fd.valid()) {
         commands::die("cannot write " + path + ": " + std::strerror(errno));
     }
-    m_content.read(blob, name, [&](std::string_view piece) {
+    m_content.read(blob, name, converted, [&](std::string_view piece) {
         if (!commands::write_all(fd.get(), piece)) {
             commands::die("cannot write " + path);
         }
     });
 }
 
-bool FormattingMerger::merge(const ChangedFile& file, const std::function<void(std::string_view)>& write)
+bool FormattingMerger::merge(const ChangedFile& file, bool converted,
+                             const std::function<void(std::string_view)>& write)
 {
-    write_checkout_form(file.old_blob, file.name, m_base);
-    write_checkout_form(file.new_blob, file.name, m_formatted);
+    write_checkout_form(file.old_blob, file.name, converted, m_base);
+    write_checkout_form(file.new_blob, file.name, converted, m_formatted);
     commands::SpawnOptions spawn;
     spawn.in = commands::StreamSpec::empty_input();
     spawn.out = commands::StreamSpec::pipe();

@@ -37,8 +37,8 @@ std::optional<std::string> configured_autocrlf()
 // the order asked, the names in the order fed.
 class AttributeListing {
 public:
-    explicit AttributeListing(const discovery::ChangedLines& files, std::vector<bool>& converted)
-        : m_files(files.entries()), m_converted(converted)
+    explicit AttributeListing(const NameAt& name_at, std::size_t count, std::vector<bool>& converted)
+        : m_name_at(name_at), m_count(count), m_converted(converted)
     {
     }
 
@@ -48,10 +48,10 @@ public:
         std::size_t position = m_records / per_name;
         std::size_t field = m_records % 3;
         ++m_records;
-        if (position >= m_files.size()) {
+        if (position >= m_count) {
             return;
         }
-        if (field == 0 && record != m_files[position].file) {
+        if (field == 0 && record != m_name_at(position)) {
             // Not the name fed: count the path as converted, which is never wrong, only slower.
             m_converted[position] = true;
         }
@@ -60,15 +60,16 @@ public:
         }
     }
 
-    bool complete() const { return m_records == m_files.size() * 3 * k_conversion_attributes.size(); }
+    bool complete() const { return m_records == m_count * 3 * k_conversion_attributes.size(); }
 
 private:
-    const std::vector<discovery::FileRanges>& m_files;
+    const NameAt& m_name_at;
+    std::size_t m_count;
     std::vector<bool>& m_converted;
     std::size_t m_records = 0;
 };
 
-void check_attributes(const discovery::ChangedLines& files, std::vector<bool>& converted)
+void check_attributes(const NameAt& name_at, std::size_t count, std::vector<bool>& converted)
 {
     commands::Command command = commands::git_command({"check-attr", "--stdin", "-z"});
     command.insert(command.end(), k_conversion_attributes.begin(), k_conversion_attributes.end());
@@ -78,19 +79,19 @@ void check_attributes(const discovery::ChangedLines& files, std::vector<bool>& c
     commands::Process process(command, std::move(spawn));
     commands::set_nonblocking(process.input().get());
 
-    AttributeListing listing(files, converted);
+    AttributeListing listing(name_at, count, converted);
     RecordReader reader(process.output().get(), '\0');
     PendingInput names;
     std::size_t next = 0;
-    const std::vector<discovery::FileRanges>& entries = files.entries();
+
     while (!reader.at_end()) {
         // The names go in as the pipe takes them, a bounded piece at a time.
-        while (next < entries.size() && names.size() < k_refill_below) {
-            names.queue(entries[next].file);
+        while (next < count && names.size() < k_refill_below) {
+            names.queue(name_at(next));
             names.queue(std::string_view("\0", 1));
             ++next;
         }
-        if (names.empty() && next == entries.size() && process.input().valid()) {
+        if (names.empty() && next == count && process.input().valid()) {
             process.input().close();
         }
         PollRound round;
@@ -99,7 +100,7 @@ void check_attributes(const discovery::ChangedLines& files, std::vector<bool>& c
         round.wait();
         if (round.ready(in) && !names.write_to(process.input().get())) {
             process.input().close();
-            next = entries.size();
+            next = count;
         }
         if (round.ready(out)) {
             reader.fill();
@@ -130,14 +131,22 @@ bool attribute_converts(std::string_view state)
     return state != "unspecified" && state != "unset";
 }
 
-std::vector<bool> find_converted_paths(const discovery::ChangedLines& files)
+std::vector<bool> find_converted_paths(std::size_t count, const NameAt& name_at)
 {
     if (autocrlf_converts(configured_autocrlf())) {
-        return std::vector<bool>(files.size(), true);
+        return std::vector<bool>(count, true);
     }
-    std::vector<bool> converted(files.size(), false);
-    check_attributes(files, converted);
+    std::vector<bool> converted(count, false);
+    if (count > 0) {
+        check_attributes(name_at, count, converted);
+    }
     return converted;
+}
+
+std::vector<bool> find_converted_paths(const discovery::ChangedLines& files)
+{
+    const std::vector<discovery::FileRanges>& entries = files.entries();
+    return find_converted_paths(entries.size(), [&](std::size_t i) -> const std::string& { return entries[i].file; });
 }
 
 }  // namespace gvf::trees

@@ -12,6 +12,7 @@
 
 #include "discovery/changed_lines.hpp"
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,6 +22,11 @@ namespace gvf::trees {
 
 // One flag a candidate, by position: true when Git converts the path's content.
 std::vector<bool> find_converted_paths(const discovery::ChangedLines& files);
+
+// The same for `count` paths, the name of each given by `name_at`. The same attributes decide
+// whether a checkout converts the content it writes.
+using NameAt = std::function<const std::string&(std::size_t)>;
+std::vector<bool> find_converted_paths(std::size_t count, const NameAt& name_at);
 
 // Whether `core.autocrlf`, as `git config --type=bool-or-str` prints it ("true", "false",
 // "input"; nothing: not set), converts line endings of paths without attributes.

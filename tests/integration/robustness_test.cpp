@@ -115,6 +115,8 @@ TEST(Robustness, ARunThatHasBegunIsNotRefusedByALaterOne)
     for (const Case& row : cases) {
         SCOPED_TRACE(row.name);
         TempRepo repo;
+        // A converted path, so that its new content comes from a `git cat-file --filters` of its own.
+        repo.write(".gitattributes", "*.c text\n");
         repo.write("a.c", "int a;\n");
         repo.commit_all();
         repo.write("a.c", "int a;   \n");

@@ -77,6 +77,8 @@ TEST(SafeWrites, AnEditSavedDuringTheRunIsNeverOverwritten)
     for (const Case& row : cases) {
         SCOPED_TRACE(row.name);
         TempRepo repo;
+        // Converted paths, so that each new content comes from a `git cat-file --filters` of its own.
+        repo.write(".gitattributes", "*.c text\n");
         repo.write("a.c", "int a;\n");
         repo.write("b.c", "int b;\n");
         repo.commit_all();
