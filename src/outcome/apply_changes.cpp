@@ -41,7 +41,8 @@ std::vector<std::string> names_of(const std::vector<ChangedFile>& files)
 // Leaves out the files outside the sparse checkout, saying so.
 void leave_out_sparse_files(std::vector<ChangedFile>& files, int verbosity)
 {
-    std::unordered_set<std::string> outside = outside_sparse_checkout(names_of(files));
+    std::unordered_set<std::string> outside =
+        outside_sparse_checkout(files.size(), [&](std::size_t i) -> const std::string& { return files[i].name; });
     if (outside.empty()) {
         return;
     }
@@ -71,7 +72,7 @@ struct Plan {
 Plan make_plan(std::vector<ChangedFile> files, const ApplyRequest& request)
 {
     Plan plan;
-    Ids now = hash_working_files(names_of(files));
+    Ids now = hash_working_files(files.size(), [&](std::size_t i) -> const std::string& { return files[i].name; });
     // `git diff-files` trusts entries marked assume-unchanged (or core.ignoreStat); the staged
     // content is checked against the working copy itself, so that no edit is lost unforced.
     if (request.side == discovery::Side::index && !request.force && !request.merge) {
@@ -111,7 +112,8 @@ Plan make_plan(std::vector<ChangedFile> files, const ApplyRequest& request)
 
 void check_unchanged(const Plan& plan)
 {
-    Ids now = hash_working_files(names_of(plan.files));
+    Ids now = hash_working_files(plan.files.size(),
+                                 [&](std::size_t i) -> const std::string& { return plan.files[i].name; });
     for (std::size_t i = 0; i < plan.files.size(); ++i) {
         // A working copy that is missing must still be missing (only `--force` writes it then).
         if (now[i] != plan.expected[i]) {
@@ -260,12 +262,11 @@ std::vector<std::string> apply_changes(const std::string& old_tree, const std::s
 {
     std::vector<ChangedFile> files = read_changed_files(old_tree, new_tree);
     leave_out_sparse_files(files, request.verbosity);
-    std::vector<std::string> names = names_of(files);
     if (files.empty()) {
-        return names;
+        return {};
     }
     if (!request.force && !request.merge) {
-        std::vector<UnstagedChange> unstaged = find_unstaged_changes(names);
+        std::vector<UnstagedChange> unstaged = find_unstaged_changes(names_of(files));
         if (!unstaged.empty()) {
             report_unstaged_changes(unstaged, request.side == discovery::Side::index);
             commands::fatal_stop(2);
@@ -275,11 +276,17 @@ std::vector<std::string> apply_changes(const std::string& old_tree, const std::s
     if (request.patch) {
         std::string source = tree_to_offer(new_tree, plan);
         trees::temporary_index_file(old_tree, [&](const trees::TemporaryIndexScope& scope) {
-            pick_hunks(scope, source, names);
+            pick_hunks(scope, source, names_of(plan.files));
         });
-        return names;
+    } else {
+        write_files(plan, request.merge);
     }
-    write_files(plan, request.merge);
+    // The plan's names are what the caller lists; they are not needed here any more.
+    std::vector<std::string> names;
+    names.reserve(plan.files.size());
+    for (ChangedFile& file : plan.files) {
+        names.push_back(std::move(file.name));
+    }
     return names;
 }
 

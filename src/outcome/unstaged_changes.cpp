@@ -53,7 +53,7 @@ std::vector<UnstagedChange> find_unstaged_changes(const std::vector<std::string>
     } else {
         // Git matches every entry against every path spec: for many names one look at the whole
         // index is far cheaper.
-        std::unordered_set<std::string> wanted(names.begin(), names.end());
+        std::unordered_set<std::string_view> wanted(names.begin(), names.end());
         for (Reported& entry : parse_diff_files(commands::run(commands::git_command({"diff-files", "-z"})))) {
             if (wanted.count(entry.change.name) != 0) {
                 reported.push_back(std::move(entry));

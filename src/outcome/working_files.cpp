@@ -12,17 +12,23 @@ namespace gvf::outcome {
 
 std::vector<std::optional<std::string>> hash_working_files(const std::vector<std::string>& names)
 {
-    std::vector<std::optional<std::string>> ids(names.size());
+    return hash_working_files(names.size(), [&](std::size_t i) -> const std::string& { return names[i]; });
+}
+
+std::vector<std::optional<std::string>> hash_working_files(std::size_t count, const NameAt& name_at)
+{
+    std::vector<std::optional<std::string>> ids(count);
     std::string input;
     std::vector<std::size_t> hashed;
-    for (std::size_t i = 0; i < names.size(); ++i) {
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::string& name = name_at(i);
         struct stat status;
-        if (lstat(names[i].c_str(), &status) != 0 || !S_ISREG(status.st_mode)) {
+        if (lstat(name.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) {
             continue;
         }
         // Git reads one name a line and unquotes a line that begins with a double quote, so a name
         // holding a newline (or beginning with a quote) goes quoted.
-        input += commands::quote_path(names[i], false);
+        input += commands::quote_path(name, false);
         input += '\n';
         hashed.push_back(i);
     }
@@ -43,15 +49,19 @@ std::vector<std::optional<std::string>> hash_working_files(const std::vector<std
     return ids;
 }
 
-std::unordered_set<std::string> outside_sparse_checkout(const std::vector<std::string>& names)
+std::unordered_set<std::string> outside_sparse_checkout(std::size_t count, const NameAt& name_at)
 {
-    std::unordered_set<std::string> wanted(names.begin(), names.end());
+    std::unordered_set<std::string_view> wanted;
+    wanted.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        wanted.insert(name_at(i));
+    }
     discovery::IndexStates states =
         discovery::IndexStates::read([&](const std::string& name) { return wanted.count(name) != 0; });
     std::unordered_set<std::string> outside;
-    for (const std::string& name : names) {
-        if (states.is_skip_worktree(name)) {
-            outside.insert(name);
+    for (std::size_t i = 0; i < count; ++i) {
+        if (states.is_skip_worktree(name_at(i))) {
+            outside.insert(name_at(i));
         }
     }
     return outside;

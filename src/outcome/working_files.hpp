@@ -7,6 +7,7 @@
 // `outside_sparse_checkout` names the files whose index entries are marked skip-worktree: they
 // are not in the working tree, and the tool writes none of them.
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <unordered_set>
@@ -14,8 +15,12 @@
 
 namespace gvf::outcome {
 
+// The name of the file at a position.
+using NameAt = std::function<const std::string&(std::size_t)>;
+
+std::vector<std::optional<std::string>> hash_working_files(std::size_t count, const NameAt& name_at);
 std::vector<std::optional<std::string>> hash_working_files(const std::vector<std::string>& names);
 
-std::unordered_set<std::string> outside_sparse_checkout(const std::vector<std::string>& names);
+std::unordered_set<std::string> outside_sparse_checkout(std::size_t count, const NameAt& name_at);
 
 }  // namespace gvf::outcome
