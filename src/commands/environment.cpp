@@ -79,6 +79,11 @@ void prepare_tool_environment()
     unsetenv("GIT_DIFF_OPTS");
     unsetenv("GIT_EXTERNAL_DIFF");
     set_variable("GIT_OPTIONAL_LOCKS", "0");
+    // The tool stores blobs only to compare and write them, never to commit them: a line-ending
+    // conversion Git could not undo is no reason to warn, let alone to stop (core.safecrlf).
+    const char* given = std::getenv("GIT_CONFIG_PARAMETERS");
+    std::string settings = given != nullptr && *given != '\0' ? std::string(given) + " " : "";
+    set_variable("GIT_CONFIG_PARAMETERS", settings + "'core.safecrlf=false'");
     make_absolute("GIT_DIR");
     make_absolute("GIT_WORK_TREE");
 }

@@ -36,6 +36,8 @@ private:
 //   - GIT_DIFF_OPTS and GIT_EXTERNAL_DIFF are removed, so that Git's diffs keep the words the tool
 //     gives them (no context lines, no other program's output);
 //   - GIT_OPTIONAL_LOCKS=0, so that no command that only reads writes the user's index;
+//   - core.safecrlf off (added last to the command-line settings Git was given), since the
+//     tool's blobs are never committed;
 //   - a relative GIT_DIR or GIT_WORK_TREE becomes absolute, so that it still names the same
 //     directory after the run moves to the top level.
 void prepare_tool_environment();

@@ -23,6 +23,7 @@ TEST(ConversionApply, ConvertedFilesAreWrittenWhole)
         {"core.autocrlf", "[core]\n\tautocrlf = true\n", "", {}},
         {"eol attribute", "", "*.c text eol=crlf\n", {}},
         {"eol attribute, staged", "", "*.c text eol=crlf\n", {"--staged"}},
+        {"eol attribute, staged, safecrlf set", "[core]\n\tsafecrlf = true\n", "*.c text eol=crlf\n", {"--staged"}},
         {"eol attribute, merged into an unstaged edit", "", "*.c text eol=crlf\n", {"--staged", "--merge"}},
         {"a filter", "[filter \"mark\"]\n\tclean = sed s/^X//\n\tsmudge = sed s/^/X/\n", "*.c filter=mark\n", {}},
     };
@@ -37,7 +38,7 @@ TEST(ConversionApply, ConvertedFilesAreWrittenWhole)
         repo.commit_all();
         repo.write("a.c", "int a;  \r\nint b;\r\nint c;\r\nint d;\r\n");
         repo.git({"add", "a.c"});
-        bool merge = row.args.size() == 2;
+        bool merge = row.args.size() == 2 && row.args[1] == "--merge";
         if (merge) {
             repo.write("a.c", "int a;  \r\nint b;\r\nint c;\r\nint d; // not staged\r\n");
         }
@@ -47,8 +48,8 @@ TEST(ConversionApply, ConvertedFilesAreWrittenWhole)
         ChildResult result = repo.run_tool(row.args);
 
         EXPECT_EQ(result.status, 1) << result.err;
-        // Git may warn about line endings; nothing may fail.
-        EXPECT_EQ(result.err.find("error"), std::string::npos) << result.err;
+        // The tool's own blobs are never committed: no line-ending warning of Git's is shown.
+        EXPECT_EQ(result.err, "");
         // What a checkout of the formatted content writes, with the unstaged edit when merged.
         std::string expected = checked_out_before;
         expected.replace(expected.find("int a;  "), 8, "int a;");
