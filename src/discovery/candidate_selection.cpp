@@ -24,10 +24,10 @@ void cd_to_toplevel()
 
 namespace {
 
-bool is_symlink_on_disk(const std::string& name)
+bool is_symlink_on_disk(std::string_view name)
 {
     struct stat status;
-    return lstat(name.c_str(), &status) == 0 && S_ISLNK(status.st_mode);
+    return lstat(std::string(name).c_str(), &status) == 0 && S_ISLNK(status.st_mode);
 }
 
 void filter_symlinks(ChangedLines& changed_lines, Side side)
@@ -46,11 +46,12 @@ std::vector<std::string> filter_by_index_state(ChangedLines& changed_lines, Side
     if (side == Side::working_tree && !changed_lines.empty()) {
         IndexStates states = IndexStates::read([&](const std::string& name) { return changed_lines.contains(name); });
         changed_lines.remove_if([&](const FileRanges& entry) {
-            if (states.is_unmerged(entry.file)) {
-                conflicts.push_back(entry.file);
+            std::string name(entry.file);
+            if (states.is_unmerged(name)) {
+                conflicts.push_back(std::move(name));
                 return true;
             }
-            return states.is_skip_worktree(entry.file);
+            return states.is_skip_worktree(name);
         });
     }
     for (const std::string& name : changed_lines.unmerged()) {
@@ -63,12 +64,12 @@ std::vector<std::string> filter_by_index_state(ChangedLines& changed_lines, Side
 
 void filter_ignored_files(ChangedLines& changed_lines, const std::string& binary, int verbosity)
 {
-    IgnoreList list = list_ignored_files(binary, changed_lines.entries());
+    IgnoreList list = list_ignored_files(binary, changed_lines);
     if (!list.supported && verbosity >= 1) {
         commands::write_line("varn-format has no ignore list; no file is ignored");
     }
     if (!list.ignored.empty()) {
-        changed_lines.remove_if([&](const FileRanges& entry) { return list.ignored.count(entry.file) != 0; });
+        changed_lines.remove_if([&](const FileRanges& entry) { return list.ignored.count(std::string(entry.file)) != 0; });
     }
 }
 
@@ -82,13 +83,13 @@ void write_report(const std::vector<std::string>& before, const ChangedLines& ch
                     "Ignoring the following files (wrong extension, symlink, or ignored by varn-format):");
                 header_written = true;
             }
-            commands::write_line("    " + name);
+            commands::write_line("    " + commands::display_name(name));
         }
     }
     if (!changed_lines.empty()) {
         commands::write_line("Running varn-format on the following files:");
         for (const FileRanges& entry : changed_lines) {
-            commands::write_line("    " + entry.file);
+            commands::write_line("    " + commands::display_name(entry.file));
         }
     }
 }

@@ -1,62 +1,132 @@
 #include "discovery/changed_lines.hpp"
 
+#include "commands/fatal.hpp"
+
 #include <functional>
+#include <limits>
 
 namespace gvf::discovery {
 
 namespace {
 
-std::size_t name_hash(std::string_view name)
+constexpr std::size_t k_most_files = std::numeric_limits<std::uint32_t>::max() / 2;
+
+std::uint32_t narrow(std::size_t value)
 {
-    return std::hash<std::string_view>{}(name);
+    if (value > std::numeric_limits<std::uint32_t>::max()) {
+        commands::die("a changed file name or range list is too large");
+    }
+    return static_cast<std::uint32_t>(value);
 }
 
 }  // namespace
 
-void ChangedLines::add_range(const std::string& file, Range range, std::uint32_t mode)
+void ChangedLines::add_range(std::string_view file, Range range, std::uint32_t mode)
 {
     // A diff names each file once, so the last entry is nearly always the one.
-    FileRanges* entry = !m_entries.empty() && m_entries.back().file == file ? &m_entries.back() : find(file);
-    if (entry == nullptr) {
-        m_index.emplace(name_hash(file), m_entries.size());
-        m_entries.push_back(FileRanges{file, {}, mode});
-        entry = &m_entries.back();
+    std::optional<std::size_t> position;
+    if (!m_entries.empty() && view(m_entries.back()).file == file) {
+        position = m_entries.size() - 1;
+    } else {
+        position = position_of(file);
     }
-    entry->ranges.push_back(range);
+    if (!position) {
+        if (m_entries.size() >= k_most_files) {
+            commands::die("too many changed files");
+        }
+        m_entries.push_back(Entry{m_names.size(), m_ranges.size(), narrow(file.size()), 0, mode});
+        m_names.append(file);
+        position = m_entries.size() - 1;
+        index_entry(*position);
+    }
+    Entry& entry = m_entries[*position];
+    if (entry.ranges_begin + entry.range_count != m_ranges.size()) {
+        // Another file's ranges came in between: this file's move to the end, so that each
+        // file's ranges stay together.
+        std::vector<Range> moved(m_ranges.begin() + static_cast<std::ptrdiff_t>(entry.ranges_begin),
+                                 m_ranges.begin() + static_cast<std::ptrdiff_t>(entry.ranges_begin + entry.range_count));
+        entry.ranges_begin = m_ranges.size();
+        m_ranges.insert(m_ranges.end(), moved.begin(), moved.end());
+    }
+    m_ranges.push_back(range);
+    entry.range_count = narrow(std::size_t{entry.range_count} + 1);
 }
 
-const FileRanges* ChangedLines::find(std::string_view file) const
+FileRanges ChangedLines::view(const Entry& entry) const
 {
-    auto [first, last] = m_index.equal_range(name_hash(file));
-    for (auto candidate = first; candidate != last; ++candidate) {
-        if (m_entries[candidate->second].file == file) {
-            return &m_entries[candidate->second];
+    return FileRanges{std::string_view(m_names).substr(entry.name_begin, entry.name_size),
+                      std::span<const Range>(m_ranges).subspan(entry.ranges_begin, entry.range_count), entry.mode};
+}
+
+std::size_t ChangedLines::first_slot(std::string_view file) const
+{
+    return std::hash<std::string_view>{}(file) & (m_slots.size() - 1);
+}
+
+std::optional<std::size_t> ChangedLines::position_of(std::string_view file) const
+{
+    if (m_slots.empty()) {
+        return std::nullopt;
+    }
+    std::size_t mask = m_slots.size() - 1;
+    for (std::size_t slot = first_slot(file); m_slots[slot] != 0; slot = (slot + 1) & mask) {
+        std::size_t position = m_slots[slot] - 1;
+        if (view(m_entries[position]).file == file) {
+            return position;
         }
     }
-    return nullptr;
+    return std::nullopt;
 }
 
-FileRanges* ChangedLines::find(std::string_view file)
+void ChangedLines::index_entry(std::size_t position)
 {
-    return const_cast<FileRanges*>(std::as_const(*this).find(file));
+    if (m_slots.size() < 2 * m_entries.size()) {
+        rebuild_index();
+        return;
+    }
+    std::size_t mask = m_slots.size() - 1;
+    std::size_t slot = first_slot(view(m_entries[position]).file);
+    while (m_slots[slot] != 0) {
+        slot = (slot + 1) & mask;
+    }
+    m_slots[slot] = static_cast<std::uint32_t>(position + 1);
+}
+
+void ChangedLines::rebuild_index()
+{
+    std::size_t capacity = 16;
+    while (capacity < 2 * m_entries.size()) {
+        capacity *= 2;
+    }
+    m_slots.assign(capacity, 0);
+    std::size_t mask = capacity - 1;
+    for (std::size_t position = 0; position < m_entries.size(); ++position) {
+        std::size_t slot = first_slot(view(m_entries[position]).file);
+        while (m_slots[slot] != 0) {
+            slot = (slot + 1) & mask;
+        }
+        m_slots[slot] = static_cast<std::uint32_t>(position + 1);
+    }
 }
 
 std::vector<std::string> ChangedLines::names() const
 {
     std::vector<std::string> names;
     names.reserve(m_entries.size());
-    for (const FileRanges& entry : m_entries) {
-        names.push_back(entry.file);
+    for (const Entry& entry : m_entries) {
+        names.emplace_back(view(entry).file);
     }
     return names;
 }
 
-void ChangedLines::rebuild_index()
+std::vector<FileRangesCopy> ChangedLines::copies() const
 {
-    m_index.clear();
-    for (std::size_t i = 0; i < m_entries.size(); ++i) {
-        m_index.emplace(name_hash(m_entries[i].file), i);
+    std::vector<FileRangesCopy> copies;
+    for (const Entry& entry : m_entries) {
+        FileRanges file = view(entry);
+        copies.push_back(FileRangesCopy{std::string(file.file), {file.ranges.begin(), file.ranges.end()}, file.mode});
     }
+    return copies;
 }
 
 }  // namespace gvf::discovery

@@ -5,13 +5,18 @@
 // are never merged or sorted. Each file also keeps the mode the diff gave its new side, and the
 // diff's unmerged paths (which it compares with nothing) are kept apart. Candidate selection
 // removes files in place; the formatting run reads what is left.
+//
+// A change can name a hundred thousand files, so each name is held once: every name in one
+// string, every range in one array, an entry of offsets into both a file, and a table of entry
+// positions by the hash of their names. Files are read as `FileRanges` views into that store,
+// valid until the next change of the `ChangedLines`.
 
-#include <cstdint>
-#include <string>
 #include <algorithm>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
 #include <string_view>
-#include <unordered_map>
-#include <utility>
 #include <vector>
 
 namespace gvf::discovery {
@@ -28,52 +33,106 @@ struct Range {
 constexpr std::uint32_t k_symlink_mode = 0120000;
 constexpr std::uint32_t k_submodule_mode = 0160000;
 
+// One file of the change, as a view into the `ChangedLines` that holds it.
 struct FileRanges {
+    std::string_view file;
+    std::span<const Range> ranges;
+    std::uint32_t mode = 0;  // of the new side, as the diff gives it
+};
+
+// A file of the change as a value of its own (to compare or keep beyond the `ChangedLines`).
+struct FileRangesCopy {
     std::string file;
     std::vector<Range> ranges;
-    std::uint32_t mode = 0;  // of the new side, as the diff gives it
+    std::uint32_t mode = 0;
 
-    bool operator==(const FileRanges&) const = default;
+    bool operator==(const FileRangesCopy&) const = default;
 };
 
 class ChangedLines {
 public:
+    class Iterator;
+
     // Adds a range to `file`; `mode` is recorded when this creates the file's entry.
-    void add_range(const std::string& file, Range range, std::uint32_t mode = 0);
+    void add_range(std::string_view file, Range range, std::uint32_t mode = 0);
     void add_unmerged(std::string file) { m_unmerged.push_back(std::move(file)); }
 
-    // Removes every file for which `should_remove(entry)` is true.
+    // Removes every file for which `should_remove(FileRanges)` is true, keeping the order.
     template <typename Predicate>
     void remove_if(Predicate should_remove)
     {
-        // In place, keeping the order, so that no second list of the entries is ever held.
+        // In place, so that no second list of the entries is ever held; the names and ranges of
+        // removed files stay in the store unused.
         m_entries.erase(std::remove_if(m_entries.begin(), m_entries.end(),
-                                       [&](const FileRanges& entry) { return should_remove(entry); }),
+                                       [&](const Entry& entry) { return should_remove(view(entry)); }),
                         m_entries.end());
         rebuild_index();
     }
 
-    bool contains(const std::string& file) const { return find(file) != nullptr; }
+    std::optional<std::size_t> position_of(std::string_view file) const;
+    bool contains(std::string_view file) const { return position_of(file).has_value(); }
     bool empty() const { return m_entries.empty(); }
     std::size_t size() const { return m_entries.size(); }
-    std::vector<std::string> names() const;
+    FileRanges operator[](std::size_t position) const { return view(m_entries[position]); }
+    Iterator begin() const;
+    Iterator end() const;
 
-    const std::vector<FileRanges>& entries() const { return m_entries; }
+    std::vector<std::string> names() const;
+    std::vector<FileRangesCopy> copies() const;
     // The paths the diff reported as unmerged, in its order; they have no entry.
     const std::vector<std::string>& unmerged() const { return m_unmerged; }
-    auto begin() const { return m_entries.begin(); }
-    auto end() const { return m_entries.end(); }
 
 private:
-    void rebuild_index();
-    FileRanges* find(std::string_view file);
-    const FileRanges* find(std::string_view file) const;
+    struct Entry {
+        std::size_t name_begin;
+        std::size_t ranges_begin;
+        std::uint32_t name_size;
+        std::uint32_t range_count;
+        std::uint32_t mode;
+    };
 
-    std::vector<FileRanges> m_entries;
-    // Entry positions by the hash of their name: the names themselves are held once, in the
-    // entries (a name-keyed map would hold each a second time).
-    std::unordered_multimap<std::size_t, std::size_t> m_index;
+    FileRanges view(const Entry& entry) const;
+    void index_entry(std::size_t position);
+    void rebuild_index();
+    std::size_t first_slot(std::string_view file) const;
+
+    std::string m_names;
+    std::vector<Range> m_ranges;
+    std::vector<Entry> m_entries;
+    // Open addressing: an entry's position + 1 in each used slot, 0 in a free one; at most half
+    // of the slots are used.
+    std::vector<std::uint32_t> m_slots;
     std::vector<std::string> m_unmerged;
 };
+
+class ChangedLines::Iterator {
+public:
+    using value_type = FileRanges;
+    using difference_type = std::ptrdiff_t;
+
+    Iterator() = default;
+    Iterator(const ChangedLines* lines, std::size_t position) : m_lines(lines), m_position(position) {}
+
+    FileRanges operator*() const { return (*m_lines)[m_position]; }
+    Iterator& operator++()
+    {
+        ++m_position;
+        return *this;
+    }
+    Iterator operator++(int)
+    {
+        Iterator before = *this;
+        ++m_position;
+        return before;
+    }
+    bool operator==(const Iterator& other) const { return m_position == other.m_position; }
+
+private:
+    const ChangedLines* m_lines = nullptr;
+    std::size_t m_position = 0;
+};
+
+inline ChangedLines::Iterator ChangedLines::begin() const { return Iterator(this, 0); }
+inline ChangedLines::Iterator ChangedLines::end() const { return Iterator(this, m_entries.size()); }
 
 }  // namespace gvf::discovery

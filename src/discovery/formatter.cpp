@@ -80,7 +80,7 @@ bool refuses_ignore_list_query(std::string_view error_text)
     return false;
 }
 
-IgnoreList list_ignored_files(const std::string& binary, const std::vector<FileRanges>& files)
+IgnoreList list_ignored_files(const std::string& binary, const ChangedLines& files)
 {
     IgnoreList list;
     commands::RunOptions options;
@@ -94,7 +94,7 @@ IgnoreList list_ignored_files(const std::string& binary, const std::vector<FileR
         std::size_t used = commands::command_cost(base);
         // Names go to the formatter in a form it cannot read as options; it echoes them as given.
         for (; next < files.size(); ++next) {
-            std::string word = commands::path_word(files[next].file);
+            std::string word = commands::path_word(std::string(files[next].file));
             std::size_t cost = commands::argument_cost(word);
             if (query.size() > base.size() && used + cost > room) {
                 break;
@@ -119,7 +119,7 @@ IgnoreList list_ignored_files(const std::string& binary, const std::vector<FileR
 }
 
 commands::Command formatting_words(const Formatter& formatter, const std::string& filename,
-                                   const std::vector<Range>& ranges, bool from_input)
+                                   std::span<const Range> ranges, bool from_input)
 {
     commands::Command words{formatter.binary};
     if (formatter.style && !formatter.style->empty()) {

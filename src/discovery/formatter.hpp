@@ -44,7 +44,7 @@ struct IgnoreList {
 // The names of `files` that the formatter's ignore rules exclude (asked even for no names), in as
 // few calls as the argument room allows, each call's words made only when it starts. A failure
 // of the query stops the run, unless the formatter refused `-list-ignored` as unknown.
-IgnoreList list_ignored_files(const std::string& binary, const std::vector<FileRanges>& files);
+IgnoreList list_ignored_files(const std::string& binary, const ChangedLines& files);
 
 // Whether a failed query's error text refuses `-list-ignored` as an unknown (or unrecognised)
 // option or argument, on one line, in any case.
@@ -54,6 +54,6 @@ bool refuses_ignore_list_query(std::string_view error_text);
 // "--lines=FIRST:LAST" per range in order (never merged), then the name, or with `from_input`
 // "--assume-filename=NAME" for content on standard input.
 commands::Command formatting_words(const Formatter& formatter, const std::string& filename,
-                                   const std::vector<Range>& ranges, bool from_input);
+                                   std::span<const Range> ranges, bool from_input);
 
 }  // namespace gvf::discovery

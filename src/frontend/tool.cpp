@@ -42,6 +42,23 @@ std::string formatter_path(const Options& options)
     return discovery::absolute_binary_path(options.binary, against);
 }
 
+// The formatted trees of the change's candidates; nothing when there is nothing to format or
+// the formatting changed nothing. The changed lines end here, so that the outcome, which reads
+// the trees' own diff, never holds them beside its own list of the files.
+std::optional<trees::FormattedTrees> format_changed_lines(const trees::FormattingRequest& request,
+                                                          const std::vector<std::string>& files,
+                                                          const std::string& extensions,
+                                                          int verbosity)
+{
+    discovery::ChangedLines changed_lines = discovery::compute_diff_and_extract_lines(request.comparison, files);
+    discovery::cd_to_toplevel();
+    discovery::Selection selection{request.comparison.side, extensions, request.formatter.binary, verbosity};
+    if (!discovery::select_candidates(changed_lines, selection)) {
+        return std::nullopt;
+    }
+    return trees::build_formatted_trees(changed_lines, request);
+}
+
 int show_or_apply(const Options& options, discovery::Side side, const trees::FormattedTrees& trees,
                   std::optional<trees::RepositoryLock>& lock)
 {
@@ -93,15 +110,8 @@ int run_tool(const std::vector<std::string>& arguments)
     // Taken before the change is read: a run that read it while another wrote files would see
     // them half written.
     std::optional<trees::RepositoryLock> lock(std::in_place, commands::git_dir());
-    discovery::ChangedLines changed_lines =
-        discovery::compute_diff_and_extract_lines(request.comparison, commits_and_files.files);
-    discovery::cd_to_toplevel();
-    discovery::Selection selection{request.comparison.side, options.extensions, request.formatter.binary, verbosity};
-    if (!discovery::select_candidates(changed_lines, selection)) {
-        return 0;
-    }
-
-    std::optional<trees::FormattedTrees> trees = trees::build_formatted_trees(changed_lines, request);
+    std::optional<trees::FormattedTrees> trees =
+        format_changed_lines(request, commits_and_files.files, options.extensions, verbosity);
     if (!trees) {
         return 0;
     }

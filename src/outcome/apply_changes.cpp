@@ -266,7 +266,8 @@ std::vector<std::string> apply_changes(const std::string& old_tree, const std::s
         return {};
     }
     if (!request.force && !request.merge) {
-        std::vector<UnstagedChange> unstaged = find_unstaged_changes(names_of(files));
+        std::vector<UnstagedChange> unstaged =
+            find_unstaged_changes(files.size(), [&](std::size_t i) -> const std::string& { return files[i].name; });
         if (!unstaged.empty()) {
             report_unstaged_changes(unstaged, request.side == discovery::Side::index);
             commands::fatal_stop(2);

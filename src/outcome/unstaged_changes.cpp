@@ -7,7 +7,9 @@
 #include "commands/text.hpp"
 #include "outcome/working_files.hpp"
 
-#include <unordered_set>
+#include <algorithm>
+#include <cstdint>
+#include <numeric>
 
 namespace gvf::outcome {
 
@@ -41,10 +43,14 @@ std::vector<Reported> parse_diff_files(std::string_view listing)
 
 }  // namespace
 
-std::vector<UnstagedChange> find_unstaged_changes(const std::vector<std::string>& names)
+std::vector<UnstagedChange> find_unstaged_changes(std::size_t count, const NameAt& name_at)
 {
     std::vector<Reported> reported;
-    if (names.size() <= k_most_path_specs) {
+    if (count <= k_most_path_specs) {
+        std::vector<std::string> names;
+        for (std::size_t i = 0; i < count; ++i) {
+            names.push_back(name_at(i));
+        }
         commands::Command base = commands::git_command({"--literal-pathspecs", "diff-files", "-z", "--"});
         for (const std::string& listing : commands::run_in_batches(base, names, {}, false)) {
             std::vector<Reported> part = parse_diff_files(listing);
@@ -52,10 +58,19 @@ std::vector<UnstagedChange> find_unstaged_changes(const std::vector<std::string>
         }
     } else {
         // Git matches every entry against every path spec: for many names one look at the whole
-        // index is far cheaper.
-        std::unordered_set<std::string_view> wanted(names.begin(), names.end());
+        // index is far cheaper. The names are looked up through their positions, sorted by name,
+        // so that no second copy of them is held.
+        std::vector<std::uint32_t> sorted(count);
+        std::iota(sorted.begin(), sorted.end(), 0U);
+        std::sort(sorted.begin(), sorted.end(),
+                  [&](std::uint32_t left, std::uint32_t right) { return name_at(left) < name_at(right); });
+        auto wanted = [&](const std::string& name) {
+            auto before = [&](std::uint32_t position, const std::string& key) { return name_at(position) < key; };
+            auto found = std::lower_bound(sorted.begin(), sorted.end(), name, before);
+            return found != sorted.end() && name_at(*found) == name;
+        };
         for (Reported& entry : parse_diff_files(commands::run(commands::git_command({"diff-files", "-z"})))) {
-            if (wanted.count(entry.change.name) != 0) {
+            if (wanted(entry.change.name)) {
                 reported.push_back(std::move(entry));
             }
         }

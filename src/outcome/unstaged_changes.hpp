@@ -7,6 +7,8 @@
 // (hashed as `git add` would, nothing written) against the index entry's. The user's index is
 // never refreshed or written.
 
+#include "outcome/working_files.hpp"
+
 #include <string>
 #include <vector>
 
@@ -17,7 +19,8 @@ struct UnstagedChange {
     std::string name;
 };
 
-std::vector<UnstagedChange> find_unstaged_changes(const std::vector<std::string>& names);
+// The unstaged changes of the `count` files whose names `name_at` gives.
+std::vector<UnstagedChange> find_unstaged_changes(std::size_t count, const NameAt& name_at);
 
 // Writes the report of unstaged changes to standard error: the header, one "STATUS\tNAME" line
 // each (names quoted as Git lists them), and how to go on: `--merge`, and when the staged content

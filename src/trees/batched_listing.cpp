@@ -24,24 +24,23 @@ void list_records(const commands::Command& command, const commands::Command& nam
 void list_in_batches(const commands::Command& base, const discovery::ChangedLines& files,
                      const std::function<void(std::string_view)>& take)
 {
-    const std::vector<discovery::FileRanges>& entries = files.entries();
     std::size_t room = commands::argument_room();
     std::size_t base_cost = commands::command_cost(base);
     std::size_t next = 0;
-    while (next < entries.size()) {
+    while (next < files.size()) {
         commands::Command command = base;
         std::size_t used = base_cost;
         std::size_t first = next;
         // A name too long for any call still gets a call of its own.
-        while (next < entries.size() &&
-               (next == first || used + commands::argument_cost(entries[next].file) <= room)) {
-            used += commands::argument_cost(entries[next].file);
-            command.push_back(entries[next].file);
+        while (next < files.size() &&
+               (next == first || used + commands::argument_cost(files[next].file) <= room)) {
+            used += commands::argument_cost(files[next].file);
+            command.emplace_back(files[next].file);
             ++next;
         }
         // A failure names the call by its first name only: the whole call can be megabytes long.
         commands::Command named = base;
-        named.push_back(entries[first].file);
+        named.emplace_back(files[first].file);
         if (next - first > 1) {
             named.emplace_back("...");
         }

@@ -2,6 +2,7 @@
 
 #include "commands/fatal.hpp"
 #include "commands/git.hpp"
+#include "commands/output.hpp"
 #include "commands/text.hpp"
 #include "trees/long_lived_git.hpp"
 
@@ -69,7 +70,7 @@ bool ContentReader::take_header()
     std::vector<std::string_view> words = words_of(line);
     BlobPipeline& target = *m_targets.front();
     if (words.size() == 2 && words[1] == "missing") {
-        target.refuse_content("cannot read the content of " + target.name() + ": object " + std::string(words[0]) +
+        target.refuse_content("cannot read the content of " + commands::display_name(target.name()) + ": object " + std::string(words[0]) +
                               " is missing");
         end_target();
         return true;
@@ -80,7 +81,7 @@ bool ContentReader::take_header()
     }
     m_dropping = words[1] != "blob";
     if (m_dropping) {
-        target.refuse_content("cannot read the content of " + target.name() + ": object " + std::string(words[0]) +
+        target.refuse_content("cannot read the content of " + commands::display_name(target.name()) + ": object " + std::string(words[0]) +
                               " is a " + std::string(words[1]) + ", not a blob");
     } else {
         target.begin_content(*size);

@@ -145,8 +145,7 @@ std::vector<bool> find_converted_paths(std::size_t count, const NameAt& name_at)
 
 std::vector<bool> find_converted_paths(const discovery::ChangedLines& files)
 {
-    const std::vector<discovery::FileRanges>& entries = files.entries();
-    return find_converted_paths(entries.size(), [&](std::size_t i) -> const std::string& { return entries[i].file; });
+    return find_converted_paths(files.size(), [&](std::size_t i) { return files[i].file; });
 }
 
 }  // namespace gvf::trees

@@ -25,7 +25,7 @@ std::vector<bool> find_converted_paths(const discovery::ChangedLines& files);
 
 // The same for `count` paths, the name of each given by `name_at`. The same attributes decide
 // whether a checkout converts the content it writes.
-using NameAt = std::function<const std::string&(std::size_t)>;
+using NameAt = std::function<std::string_view(std::size_t)>;
 std::vector<bool> find_converted_paths(std::size_t count, const NameAt& name_at);
 
 // Whether `core.autocrlf`, as `git config --type=bool-or-str` prints it ("true", "false",

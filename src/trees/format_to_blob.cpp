@@ -2,6 +2,7 @@
 
 #include "commands/fatal.hpp"
 #include "commands/git.hpp"
+#include "commands/output.hpp"
 #include "commands/text.hpp"
 #include "discovery/formatter.hpp"
 #include "trees/pending_input.hpp"
@@ -190,7 +191,7 @@ BlobPipeline::Result BlobPipeline::finish()
     } else if (m_content_refused) {
         result.failure = commands::describe_command(m_formatter->command()) + " stopped reading its input before the end";
     } else if (m_output_size == 0 && m_start.input_size.value_or(0) > 0) {
-        result.failure = "varn-format printed nothing for " + name();
+        result.failure = "varn-format printed nothing for " + commands::display_name(name());
     } else if (m_hash) {
         result.blob = std::string(commands::trim_line_ends(m_blob));
         if (result.blob.empty()) {

@@ -33,7 +33,7 @@ namespace gvf::trees {
 
 struct PipelineStart {
     std::size_t position = 0;  // in `changed_lines`
-    const discovery::FileRanges* file = nullptr;
+    std::string name;          // the file's
     commands::Command words;   // the formatter's
     std::string mode_text;     // for the file's index record
     std::optional<std::uint64_t> input_size;  // when known before the content arrives
@@ -49,7 +49,7 @@ public:
     explicit BlobPipeline(PipelineStart start);
 
     std::size_t position() const { return m_start.position; }
-    const std::string& name() const { return m_start.file->file; }
+    const std::string& name() const { return m_start.name; }
     const std::string& mode_text() const { return m_start.mode_text; }
 
     // The content, for a pipeline whose formatter reads its input: the formatter's input

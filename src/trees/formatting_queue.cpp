@@ -2,6 +2,7 @@
 
 #include "commands/argument_batches.hpp"
 #include "commands/fatal.hpp"
+#include "commands/output.hpp"
 
 #include <algorithm>
 #include <cerrno>
@@ -63,18 +64,19 @@ void FormattingQueue::fail(std::size_t position, const std::string& problem)
 
 void FormattingQueue::start(std::size_t position)
 {
-    const discovery::FileRanges& file = m_changed_lines.entries()[position];
+    const discovery::FileRanges file = m_changed_lines[position];
     discovery::Side side = m_settings.comparison.side;
     PipelineStart start;
     start.position = position;
-    start.file = &file;
+    start.name = file.file;
     start.from_input = side != discovery::Side::working_tree;
 
     const EntryTable* entries = m_settings.entries;
     if (side == discovery::Side::working_tree) {
         struct stat status;
-        if (stat(file.file.c_str(), &status) != 0) {
-            fail(position, "cannot read the mode of " + file.file + ": " + std::strerror(errno));
+        if (stat(start.name.c_str(), &status) != 0) {
+            fail(position,
+                 "cannot read the mode of " + commands::display_name(start.name) + ": " + std::strerror(errno));
             return;
         }
         start.input_size = static_cast<std::uint64_t>(status.st_size);
@@ -84,15 +86,15 @@ void FormattingQueue::start(std::size_t position)
     }
     if (start.mode_text.empty()) {
         if (entries == nullptr || !entries->has_entry(position)) {
-            fail(position, "no entry for " + file.file + " to take its mode from");
+            fail(position, "no entry for " + commands::display_name(start.name) + " to take its mode from");
             return;
         }
         start.mode_text = mode_text(entries->mode(position));
     }
 
-    start.words = discovery::formatting_words(m_settings.formatter, file.file, file.ranges, start.from_input);
+    start.words = discovery::formatting_words(m_settings.formatter, start.name, file.ranges, start.from_input);
     if (commands::command_cost(start.words) > m_room) {
-        fail(position, file.file + " has " + std::to_string(file.ranges.size()) +
+        fail(position, commands::display_name(start.name) + " has " + std::to_string(file.ranges.size()) +
                            " changed ranges, more than one varn-format call can take");
         return;
     }
@@ -188,8 +190,9 @@ void FormattingQueue::take_hashed()
         return;
     }
     while (std::optional<BlobHasher::Result> hashed = m_hasher->take_result()) {
-        const std::string& name = m_changed_lines.entries()[hashed->position].file;
-        m_records.push_back(hashed->mode_text + " " + hashed->blob + "\t" + name);
+        std::string record = hashed->mode_text + " " + hashed->blob + "\t";
+        record += m_changed_lines[hashed->position].file;
+        m_records.push_back(std::move(record));
     }
 }
 

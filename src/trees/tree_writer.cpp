@@ -85,7 +85,7 @@ std::string create_tree_from_index(const discovery::ChangedLines& files, const E
             record += ' ';
             record += std::to_string(staged.stage(position));
             record += '\t';
-            record += files.entries()[position].file;
+            record += files[position].file;
             if (!writer.add(record)) {
                 return;
             }

@@ -112,8 +112,8 @@ TEST(FilterByExtension, RemovesInPlaceKeepingOrderAndRanges)
     changed.add_range("notes.txt", {1, 4});
     changed.add_range("z.c", {9, 1});
     filter_by_extension(changed, allowed_extensions("c,h"));
-    const std::vector<FileRanges> expected = {{"z.c", {{3, 1}, {9, 1}}}, {"a.h", {{5, 2}}}};
-    EXPECT_EQ(changed.entries(), expected);
+    const std::vector<FileRangesCopy> expected = {{"z.c", {{3, 1}, {9, 1}}}, {"a.h", {{5, 2}}}};
+    EXPECT_EQ(changed.copies(), expected);
     EXPECT_FALSE(changed.contains("Makefile"));
     EXPECT_TRUE(changed.contains("a.h"));
 }

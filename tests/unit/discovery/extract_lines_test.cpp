@@ -13,14 +13,14 @@ namespace {
 struct DiffCase {
     const char* name;
     std::string diff;
-    std::vector<FileRanges> expected;
+    std::vector<FileRangesCopy> expected;
 };
 
 void expect_entries(const std::vector<DiffCase>& cases)
 {
     for (const DiffCase& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(parse_diff_text(c.diff).entries(), c.expected);
+        EXPECT_EQ(parse_diff_text(c.diff).copies(), c.expected);
     }
 }
 
@@ -124,8 +124,8 @@ TEST(ExtractLines, UnmergedPathsAreKeptApartWithoutRanges)
                                            "* Unmerged path t\tab \xc3\xa9.c\n"
                                            "diff --git a/k.c b/k.c\nindex 1..2 100644\n--- a/k.c\n+++ b/k.c\n"
                                            "@@ -1,0 +2 @@\n+* Unmerged path fake.c\n");
-    const std::vector<FileRanges> expected = {{"k.c", {{2, 1}}, 0100644}};
-    EXPECT_EQ(changed.entries(), expected);
+    const std::vector<FileRangesCopy> expected = {{"k.c", {{2, 1}}, 0100644}};
+    EXPECT_EQ(changed.copies(), expected);
     EXPECT_EQ(changed.unmerged(), (std::vector<std::string>{"a.c", "t\tab \xc3\xa9.c"}));
 }
 
@@ -141,8 +141,8 @@ TEST(ExtractLines, KeptPathsAloneGetEntries)
         parser.feed(line);
     }
     ChangedLines changed = parser.take();
-    const std::vector<FileRanges> expected = {{"src/new.c", {{3, 1}}, 0100644}};
-    EXPECT_EQ(changed.entries(), expected);
+    const std::vector<FileRangesCopy> expected = {{"src/new.c", {{3, 1}}, 0100644}};
+    EXPECT_EQ(changed.copies(), expected);
     EXPECT_EQ(changed.unmerged(), (std::vector<std::string>{"u.c"}));
 }
 
@@ -158,8 +158,8 @@ TEST(ExtractLines, ReadsTheDiffFromAPipe)
     });
     ChangedLines changed = extract_lines(pipe.read);
     writer.join();
-    const std::vector<FileRanges> expected = {{"a.c", {{3, 2}}}, {"b.c", {{7, 1}}}};
-    EXPECT_EQ(changed.entries(), expected);
+    const std::vector<FileRangesCopy> expected = {{"a.c", {{3, 2}}}, {"b.c", {{7, 1}}}};
+    EXPECT_EQ(changed.copies(), expected);
 }
 
 }  // namespace

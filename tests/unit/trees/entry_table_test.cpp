@@ -66,7 +66,7 @@ TEST(EntryTable, IndexRecordsByExactNameFirstEntryWins)
         {0, 0100644, "aaaa", 1}, {1, 0100755, "dddd", 0}, {2, 0100644, "eeee", 0}, {3, 0100644, "gggg", 0},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(files.entries()[c.position].file);
+        SCOPED_TRACE(std::string(files[c.position].file));
         ASSERT_TRUE(table.has_entry(c.position));
         EXPECT_EQ(table.mode(c.position), c.mode);
         EXPECT_EQ(table.object_id(c.position), c.id);
