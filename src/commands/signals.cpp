@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <csignal>
 #include <ctime>
+#include <iterator>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -193,10 +194,20 @@ void add_interrupt_cleanup(const std::string& path)
 void drop_interrupt_cleanup(const std::string& path)
 {
     block_interrupts();
-    auto found = std::find(g_cleanup_files.begin(), g_cleanup_files.end(), path);
-    if (found != g_cleanup_files.end()) {
-        g_cleanup_files.erase(found);
+    // The latest addition is the one most often dropped.
+    auto found = std::find(g_cleanup_files.rbegin(), g_cleanup_files.rend(), path);
+    if (found != g_cleanup_files.rend()) {
+        g_cleanup_files.erase(std::next(found).base());
     }
+    unblock_interrupts();
+}
+
+void drop_interrupt_cleanups(const std::unordered_set<std::string_view>& paths)
+{
+    block_interrupts();
+    g_cleanup_files.erase(std::remove_if(g_cleanup_files.begin(), g_cleanup_files.end(),
+                                         [&](const std::string& path) { return paths.count(path) != 0; }),
+                          g_cleanup_files.end());
     unblock_interrupts();
 }
 

@@ -16,6 +16,8 @@
 
 #include <csignal>
 #include <string>
+#include <string_view>
+#include <unordered_set>
 #include <sys/types.h>
 
 namespace gvf::commands {
@@ -45,9 +47,11 @@ void record_child(pid_t pid, bool own_group);
 void forget_child(pid_t pid);
 
 // A file (or an empty directory) to delete if a signal ends the run, and the end of that need;
-// they are deleted in the order they were added.
+// they are deleted in the order they were added. `drop_interrupt_cleanups` ends it for every
+// path in `paths` in one pass (a run can have a hundred thousand of them).
 void add_interrupt_cleanup(const std::string& path);
 void drop_interrupt_cleanup(const std::string& path);
+void drop_interrupt_cleanups(const std::unordered_set<std::string_view>& paths);
 
 // While an interactive child owns the terminal the tool ignores SIGINT and SIGQUIT, as
 // system() does, and decides by the child's status alone.

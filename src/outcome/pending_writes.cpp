@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <unordered_set>
 
 namespace gvf::outcome {
 
@@ -63,48 +64,63 @@ std::string temporary_prefix(const std::string& base)
     return prefix;
 }
 
-// A run killed with SIGKILL leaves its temporary files; the next one, under the repository lock,
-// removes those of the files it writes.
-void remove_leftovers(const SplitPath& path, const std::string& prefix)
+// The names in `directory` that look like a temporary file of a run: ".BASE.varn-format-XXXXXX".
+std::vector<std::string> temporary_names_in(const std::string& directory)
 {
-    if (prefix == k_marker) {
-        return;  // no base of its own: it could be any file's
+    std::vector<std::string> found;
+    DIR* stream = opendir(directory.empty() ? "." : directory.c_str());
+    if (stream == nullptr) {
+        return found;
     }
-    DIR* directory = opendir(path.directory.empty() ? "." : path.directory.c_str());
-    if (directory == nullptr) {
-        return;
-    }
-    while (dirent* entry = readdir(directory)) {
+    while (dirent* entry = readdir(stream)) {
         std::string_view name = entry->d_name;
-        if (name.size() == prefix.size() + k_random && name.substr(0, prefix.size()) == prefix) {
-            unlink((path.directory + std::string(name)).c_str());
+        if (name.size() > k_marker.size() + k_random &&
+            name.substr(name.size() - k_random - k_marker.size(), k_marker.size()) == k_marker) {
+            found.emplace_back(name);
         }
     }
-    closedir(directory);
+    closedir(stream);
+    return found;
 }
 
 }  // namespace
 
-PendingWrites::~PendingWrites()
+// A run killed with SIGKILL leaves its temporary files; the next one, under the repository lock,
+// removes those of the files it writes. Each directory is read once, before the run writes
+// anything into it.
+void PendingWrites::remove_leftovers(const std::string& directory, const std::string& prefix)
 {
-    for (const File& file : m_files) {
-        if (!file.temporary.empty()) {
-            forget(file);
+    if (prefix == k_marker) {
+        return;  // no base of its own: it could be any file's
+    }
+    auto [seen, first_look] = m_leftovers.try_emplace(directory);
+    if (first_look) {
+        seen->second = temporary_names_in(directory);
+    }
+    for (const std::string& name : seen->second) {
+        if (name.size() == prefix.size() + k_random && name.compare(0, prefix.size(), prefix) == 0) {
+            unlink((directory + name).c_str());
         }
     }
 }
 
-void PendingWrites::forget(const File& file)
+PendingWrites::~PendingWrites()
 {
-    unlink(file.temporary.c_str());
-    commands::drop_interrupt_cleanup(file.temporary);
+    std::unordered_set<std::string_view> temporaries;
+    for (const File& file : m_files) {
+        if (!file.moved) {
+            unlink(file.temporary.c_str());
+        }
+        temporaries.insert(file.temporary);
+    }
+    commands::drop_interrupt_cleanups(temporaries);
 }
 
 void PendingWrites::add(const std::string& name, bool executable, const std::function<void(const Writer&)>& produce)
 {
     SplitPath split = split_path(name);
     std::string prefix = temporary_prefix(split.base);
-    remove_leftovers(split, prefix);
+    remove_leftovers(split.directory, prefix);
     std::string path = split.directory + prefix + std::string(k_random, 'X');
     // Made and registered for removal with interrupts held back, so that no signal can come
     // between the two and leave the file behind.
@@ -162,8 +178,9 @@ void PendingWrites::replace_all()
                           replaced.empty() ? "no file was changed"
                                            : "these files were changed already: " + replaced);
         }
-        commands::drop_interrupt_cleanup(file.temporary);
-        file.temporary.clear();
+        // Still named for removal on an interrupt until the destructor: removing a name that
+        // is gone does no harm, and one pass at the end spares a search for each file.
+        file.moved = true;
     }
 }
 

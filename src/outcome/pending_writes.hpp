@@ -12,6 +12,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace gvf::outcome {
@@ -36,11 +37,15 @@ private:
     struct File {
         std::string target;
         std::string temporary;
+        bool moved = false;  // over its target
     };
 
-    void forget(const File& file);
+    void remove_leftovers(const std::string& directory, const std::string& prefix);
 
     std::vector<File> m_files;
+    // The names of other runs' temporary files in each directory written to, read before the
+    // first write into it.
+    std::unordered_map<std::string, std::vector<std::string>> m_leftovers;
 };
 
 }  // namespace gvf::outcome
