@@ -26,8 +26,6 @@ namespace gvf::outcome {
 
 namespace {
 
-using Ids = std::vector<std::optional<std::string>>;
-
 std::vector<std::string> names_of(const std::vector<ChangedFile>& files)
 {
     std::vector<std::string> names;
@@ -61,24 +59,34 @@ void leave_out_sparse_files(std::vector<ChangedFile>& files, int verbosity)
 // How each file gets its new content, decided once every working copy has been looked at.
 struct Plan {
     std::vector<ChangedFile> files;
-    // What each working copy must still hold right before it is replaced.
-    Ids expected;
+    // The working copies as the plan saw them.
+    WorkingIds seen;
+    // Whether a working copy must still hold what was formatted right before it is replaced
+    // (else what the plan saw).
+    std::vector<bool> formatted_here;
     // Whether the formatting is merged into the working copy instead of written over it.
     std::vector<bool> merged;
     // Whether a checkout converts the file's content (line endings, filters).
     std::vector<bool> converted;
+
+    // What the working copy of a file must still hold right before it is replaced.
+    std::optional<std::string_view> expected(std::size_t i) const
+    {
+        return formatted_here[i] ? std::optional<std::string_view>(files[i].old_blob) : seen[i];
+    }
 };
 
 Plan make_plan(std::vector<ChangedFile> files, const ApplyRequest& request)
 {
     Plan plan;
-    Ids now = hash_working_files(files.size(), [&](std::size_t i) -> const std::string& { return files[i].name; });
+    plan.seen = hash_working_files(files.size(), [&](std::size_t i) -> const std::string& { return files[i].name; });
+    const WorkingIds& now = plan.seen;
     // `git diff-files` trusts entries marked assume-unchanged (or core.ignoreStat); the staged
     // content is checked against the working copy itself, so that no edit is lost unforced.
     if (request.side == discovery::Side::index && !request.force && !request.merge) {
         std::vector<UnstagedChange> missed;
         for (std::size_t i = 0; i < files.size(); ++i) {
-            if (now[i] != std::optional<std::string>(files[i].old_blob)) {
+            if (now[i] != std::optional<std::string_view>(files[i].old_blob)) {
                 missed.push_back(UnstagedChange{now[i] ? "M" : "D", files[i].name});
             }
         }
@@ -88,12 +96,11 @@ Plan make_plan(std::vector<ChangedFile> files, const ApplyRequest& request)
         }
     }
     for (std::size_t i = 0; i < files.size(); ++i) {
-        bool as_formatted = now[i] == std::optional<std::string>(files[i].old_blob);
+        bool as_formatted = now[i] == std::optional<std::string_view>(files[i].old_blob);
         plan.merged.push_back(request.merge && !as_formatted);
         // Without a merge the working copy of the working-tree side must be what was formatted;
         // otherwise it must stay as the run saw it now.
-        bool formatted_here = request.side == discovery::Side::working_tree && !plan.merged.back();
-        plan.expected.push_back(formatted_here ? std::optional<std::string>(files[i].old_blob) : now[i]);
+        plan.formatted_here.push_back(request.side == discovery::Side::working_tree && !plan.merged.back());
     }
     plan.converted = trees::find_converted_paths(
         files.size(), [&](std::size_t i) -> const std::string& { return files[i].name; });
@@ -112,11 +119,11 @@ Plan make_plan(std::vector<ChangedFile> files, const ApplyRequest& request)
 
 void check_unchanged(const Plan& plan)
 {
-    Ids now = hash_working_files(plan.files.size(),
-                                 [&](std::size_t i) -> const std::string& { return plan.files[i].name; });
+    WorkingIds now = hash_working_files(plan.files.size(),
+                                        [&](std::size_t i) -> const std::string& { return plan.files[i].name; });
     for (std::size_t i = 0; i < plan.files.size(); ++i) {
         // A working copy that is missing must still be missing (only `--force` writes it then).
-        if (now[i] != plan.expected[i]) {
+        if (now[i] != plan.expected(i)) {
             commands::die(commands::display_name(plan.files[i].name) +
                           " changed while it was being formatted; run again");
         }
@@ -149,7 +156,7 @@ void write_files(const Plan& plan, bool merge)
                 content.read(file.new_blob, file.name, plan.converted[i], write);
                 return;
             }
-            if (!plan.expected[i]) {
+            if (!plan.expected(i)) {
                 conflicting.push_back(file.name);
                 return;
             }
@@ -209,7 +216,7 @@ std::string tree_to_offer(const std::string& new_tree, const Plan& plan)
         if (!merger) {
             merger.emplace(content);
         }
-        std::string blob = plan.expected[i] ? store_merged(*merger, file, plan.converted[i]) : std::string();
+        std::string blob = plan.expected(i) ? store_merged(*merger, file, plan.converted[i]) : std::string();
         if (blob.empty()) {
             conflicting.push_back(file.name);
         } else {

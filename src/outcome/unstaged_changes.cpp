@@ -81,12 +81,12 @@ std::vector<UnstagedChange> find_unstaged_changes(std::size_t count, const NameA
             modified.push_back(entry.change.name);
         }
     }
-    std::vector<std::optional<std::string>> ids = hash_working_files(modified);
+    WorkingIds ids = hash_working_files(modified);
     std::vector<UnstagedChange> changes;
     std::size_t next_id = 0;
     for (const Reported& entry : reported) {
         if (entry.change.status == "M") {
-            const std::optional<std::string>& id = ids[next_id++];
+            std::optional<std::string_view> id = ids[next_id++];
             // Only stale stat data, unless the mode changed (an executable bit set, say).
             if (id && *id == entry.index_blob && !entry.mode_changed) {
                 continue;

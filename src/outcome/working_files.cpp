@@ -10,14 +10,25 @@
 
 namespace gvf::outcome {
 
-std::vector<std::optional<std::string>> hash_working_files(const std::vector<std::string>& names)
+std::optional<std::string_view> WorkingIds::operator[](std::size_t position) const
+{
+    std::int64_t begin = m_line_of[position];
+    if (begin < 0) {
+        return std::nullopt;
+    }
+    std::string_view rest = std::string_view(m_text).substr(static_cast<std::size_t>(begin));
+    return rest.substr(0, rest.find('\n'));
+}
+
+WorkingIds hash_working_files(const std::vector<std::string>& names)
 {
     return hash_working_files(names.size(), [&](std::size_t i) -> const std::string& { return names[i]; });
 }
 
-std::vector<std::optional<std::string>> hash_working_files(std::size_t count, const NameAt& name_at)
+WorkingIds hash_working_files(std::size_t count, const NameAt& name_at)
 {
-    std::vector<std::optional<std::string>> ids(count);
+    WorkingIds ids;
+    ids.m_line_of.assign(count, -1);
     std::string input;
     std::vector<std::size_t> hashed;
     for (std::size_t i = 0; i < count; ++i) {
@@ -37,14 +48,19 @@ std::vector<std::optional<std::string>> hash_working_files(std::size_t count, co
     }
     commands::RunOptions options;
     options.input = input;
-    std::string output = commands::run(commands::git_command({"hash-object", "--stdin-paths"}), options);
-    std::vector<std::string_view> lines = commands::split_text(output, '\n');
-    if (lines.size() != hashed.size()) {
-        commands::die("`git hash-object --stdin-paths` gave " + std::to_string(lines.size()) + " ids for " +
-                      std::to_string(hashed.size()) + " files");
+    ids.m_text = commands::run(commands::git_command({"hash-object", "--stdin-paths"}), options);
+    input = std::string();
+    std::size_t lines = 0;
+    for (std::size_t begin = 0; begin < ids.m_text.size(); ++lines) {
+        if (lines < hashed.size()) {
+            ids.m_line_of[hashed[lines]] = static_cast<std::int64_t>(begin);
+        }
+        std::size_t end = ids.m_text.find('\n', begin);
+        begin = end == std::string::npos ? ids.m_text.size() : end + 1;
     }
-    for (std::size_t k = 0; k < hashed.size(); ++k) {
-        ids[hashed[k]] = std::string(lines[k]);
+    if (lines != hashed.size()) {
+        commands::die("`git hash-object --stdin-paths` gave " + std::to_string(lines) + " ids for " +
+                      std::to_string(hashed.size()) + " files");
     }
     return ids;
 }
