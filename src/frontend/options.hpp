@@ -11,8 +11,8 @@ struct Options {
     std::string binary;
     bool binary_configured = false;  // `binary` from the configuration, not the command line
     std::string commit;
-    bool commit_configured = false;
-    bool commit_from_setting = false;  // `commit` is varnFormat.commit's  // `commit` set by the command line or the configuration
+    bool commit_configured = false;  // `commit` set by the command line or the configuration
+    bool commit_from_setting = false;  // `commit` is varnFormat.commit's
     bool diff = false;
     bool diffstat = false;
     std::string extensions;
