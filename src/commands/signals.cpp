@@ -27,6 +27,7 @@ struct ChildSlot {
 
 std::array<ChildSlot, k_max_children> g_children;
 std::vector<std::string> g_cleanup_files;
+std::vector<const InterruptCleanup*> g_cleanup_sets;
 sigset_t g_original_mask;
 sigset_t g_interrupt_mask;
 int g_block_depth = 0;
@@ -101,6 +102,9 @@ extern "C" void on_interrupt(int signal_number)
         if (::unlink(path.c_str()) != 0) {
             ::rmdir(path.c_str());
         }
+    }
+    for (const InterruptCleanup* files : g_cleanup_sets) {
+        files->remove_after_signal();
     }
     ::signal(signal_number, SIG_DFL);
     sigset_t just_this;
@@ -202,12 +206,25 @@ void drop_interrupt_cleanup(const std::string& path)
     unblock_interrupts();
 }
 
-void drop_interrupt_cleanups(const std::unordered_set<std::string_view>& paths)
+void add_interrupt_cleanup(const InterruptCleanup& files)
 {
     block_interrupts();
-    g_cleanup_files.erase(std::remove_if(g_cleanup_files.begin(), g_cleanup_files.end(),
-                                         [&](const std::string& path) { return paths.count(path) != 0; }),
-                          g_cleanup_files.end());
+    try {
+        g_cleanup_sets.push_back(&files);
+    } catch (...) {
+        unblock_interrupts();
+        throw;
+    }
+    unblock_interrupts();
+}
+
+void drop_interrupt_cleanup(const InterruptCleanup& files)
+{
+    block_interrupts();
+    auto found = std::find(g_cleanup_sets.begin(), g_cleanup_sets.end(), &files);
+    if (found != g_cleanup_sets.end()) {
+        g_cleanup_sets.erase(found);
+    }
     unblock_interrupts();
 }
 

@@ -16,8 +16,6 @@
 
 #include <csignal>
 #include <string>
-#include <string_view>
-#include <unordered_set>
 #include <sys/types.h>
 
 namespace gvf::commands {
@@ -47,11 +45,23 @@ void record_child(pid_t pid, bool own_group);
 void forget_child(pid_t pid);
 
 // A file (or an empty directory) to delete if a signal ends the run, and the end of that need;
-// they are deleted in the order they were added. `drop_interrupt_cleanups` ends it for every
-// path in `paths` in one pass (a run can have a hundred thousand of them).
+// they are deleted in the order they were added.
 void add_interrupt_cleanup(const std::string& path);
 void drop_interrupt_cleanup(const std::string& path);
-void drop_interrupt_cleanups(const std::unordered_set<std::string_view>& paths);
+
+// Files too many to name one by one (a run can write a hundred thousand): after the single
+// paths, the signal handler calls `remove_after_signal` of each registered set, which may only
+// read its own memory and remove its files (no allocation, no lock). A set changes what it
+// removes only with interrupts blocked.
+class InterruptCleanup {
+public:
+    virtual void remove_after_signal() const noexcept = 0;
+
+protected:
+    ~InterruptCleanup() = default;
+};
+void add_interrupt_cleanup(const InterruptCleanup& files);
+void drop_interrupt_cleanup(const InterruptCleanup& files);
 
 // While an interactive child owns the terminal the tool ignores SIGINT and SIGQUIT, as
 // system() does, and decides by the child's status alone.

@@ -145,13 +145,13 @@ bool executable(const ChangedFile& file, bool merge)
 // replaced.
 void write_files(const Plan& plan, bool merge)
 {
-    PendingWrites writes;
+    PendingWrites writes([&](std::size_t i) -> std::string_view { return plan.files[i].name; });
     CheckoutContent content;
     std::optional<FormattingMerger> merger;
     std::vector<std::string> conflicting;
     for (std::size_t i = 0; i < plan.files.size(); ++i) {
         const ChangedFile& file = plan.files[i];
-        writes.add(file.name, executable(file, merge), [&](const PendingWrites::Writer& write) {
+        writes.add(i, executable(file, merge), [&](const PendingWrites::Writer& write) {
             if (!plan.merged[i]) {
                 content.read(file.new_blob, file.name, plan.converted[i], write);
                 return;

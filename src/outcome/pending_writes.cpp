@@ -12,7 +12,6 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <unordered_set>
 
 namespace gvf::outcome {
 
@@ -29,39 +28,35 @@ mode_t current_umask()
 }
 
 constexpr std::string_view k_marker = ".varn-format-";
-constexpr std::size_t k_random = 6;
+constexpr std::size_t k_random_length = PendingWrites::k_random_length;
 constexpr std::size_t k_longest_name = 255;
 
-[[noreturn]] void cannot_write(const std::string& name, int error)
+[[noreturn]] void cannot_write(std::string_view name, int error)
 {
     commands::die("no file was changed: cannot write " + commands::display_name(name) + ": " + std::strerror(error));
 }
 
-struct SplitPath {
-    std::string directory;  // with its "/", or empty
-    std::string base;
-};
-
-SplitPath split_path(const std::string& target)
+// The parts of the name of a temporary file for `target` without its random end: the target's
+// directory (with its "/", or empty), then ".BASE.varn-format-", or for a base too long to take
+// that, ".varn-format-" alone. `append` is called with each part in turn.
+template <typename Append>
+void temporary_prefix(std::string_view target, const Append& append)
 {
     std::size_t slash = target.rfind('/');
-    if (slash == std::string::npos) {
-        return {"", target};
+    std::string_view directory = slash == std::string_view::npos ? std::string_view() : target.substr(0, slash + 1);
+    std::string_view base = target.substr(directory.size());
+    append(directory);
+    if (1 + base.size() + k_marker.size() + k_random_length <= k_longest_name) {
+        append(".");
+        append(base);
     }
-    return {target.substr(0, slash + 1), target.substr(slash + 1)};
+    append(k_marker);
 }
 
-// The name of a temporary file for `base` without its random end: ".base.varn-format-", or for a
-// name too long to take that, ".varn-format-".
-std::string temporary_prefix(const std::string& base)
+std::string_view directory_of(std::string_view target)
 {
-    if (1 + base.size() + k_marker.size() + k_random > k_longest_name) {
-        return std::string(k_marker);
-    }
-    std::string prefix = ".";
-    prefix += base;
-    prefix += k_marker;
-    return prefix;
+    std::size_t slash = target.rfind('/');
+    return slash == std::string_view::npos ? std::string_view() : target.substr(0, slash + 1);
 }
 
 // The names in `directory` that look like a temporary file of a run: ".BASE.varn-format-XXXXXX".
@@ -74,8 +69,8 @@ std::vector<std::string> temporary_names_in(const std::string& directory)
     }
     while (dirent* entry = readdir(stream)) {
         std::string_view name = entry->d_name;
-        if (name.size() > k_marker.size() + k_random &&
-            name.substr(name.size() - k_random - k_marker.size(), k_marker.size()) == k_marker) {
+        if (name.size() > k_marker.size() + k_random_length &&
+            name.substr(name.size() - k_random_length - k_marker.size(), k_marker.size()) == k_marker) {
             found.emplace_back(name);
         }
     }
@@ -85,52 +80,97 @@ std::vector<std::string> temporary_names_in(const std::string& directory)
 
 }  // namespace
 
+PendingWrites::PendingWrites(TargetAt target_at) : m_target_at(std::move(target_at))
+{
+    commands::add_interrupt_cleanup(*this);
+}
+
+PendingWrites::~PendingWrites()
+{
+    // Removed before the handler forgets them, so that a signal in between leaves none behind.
+    for (const File& file : m_files) {
+        if (!file.moved) {
+            unlink(temporary_path(file).c_str());
+        }
+    }
+    commands::drop_interrupt_cleanup(*this);
+}
+
+std::string PendingWrites::temporary_path(const File& file) const
+{
+    std::string path;
+    temporary_prefix(m_target_at(file.position), [&](std::string_view part) { path += part; });
+    path.append(file.random, k_random_length);
+    return path;
+}
+
+void PendingWrites::remove_after_signal() const noexcept
+{
+    char path[4096];
+    for (const File& file : m_files) {
+        if (file.moved) {
+            continue;
+        }
+        std::size_t used = 0;
+        bool fits = true;
+        auto append = [&](std::string_view part) {
+            if (used + part.size() >= sizeof path) {
+                fits = false;
+                return;
+            }
+            std::memcpy(path + used, part.data(), part.size());
+            used += part.size();
+        };
+        temporary_prefix(m_target_at(file.position), append);
+        append(std::string_view(file.random, k_random_length));
+        if (fits) {
+            path[used] = '\0';
+            ::unlink(path);
+        }
+    }
+}
+
 // A run killed with SIGKILL leaves its temporary files; the next one, under the repository lock,
 // removes those of the files it writes. Each directory is read once, before the run writes
 // anything into it.
-void PendingWrites::remove_leftovers(const std::string& directory, const std::string& prefix)
+void PendingWrites::remove_leftovers(std::string_view target)
 {
-    if (prefix == k_marker) {
+    std::string prefix;
+    temporary_prefix(target, [&](std::string_view part) { prefix += part; });
+    std::string directory(directory_of(target));
+    if (prefix.size() == directory.size() + k_marker.size()) {
         return;  // no base of its own: it could be any file's
     }
     auto [seen, first_look] = m_leftovers.try_emplace(directory);
     if (first_look) {
         seen->second = temporary_names_in(directory);
     }
+    std::string_view own = std::string_view(prefix).substr(directory.size());
     for (const std::string& name : seen->second) {
-        if (name.size() == prefix.size() + k_random && name.compare(0, prefix.size(), prefix) == 0) {
+        if (name.size() == own.size() + k_random_length && name.compare(0, own.size(), own) == 0) {
             unlink((directory + name).c_str());
         }
     }
 }
 
-PendingWrites::~PendingWrites()
+void PendingWrites::add(std::size_t position, bool executable, const std::function<void(const Writer&)>& produce)
 {
-    std::unordered_set<std::string_view> temporaries;
-    for (const File& file : m_files) {
-        if (!file.moved) {
-            unlink(file.temporary.c_str());
-        }
-        temporaries.insert(file.temporary);
-    }
-    commands::drop_interrupt_cleanups(temporaries);
-}
-
-void PendingWrites::add(const std::string& name, bool executable, const std::function<void(const Writer&)>& produce)
-{
-    SplitPath split = split_path(name);
-    std::string prefix = temporary_prefix(split.base);
-    remove_leftovers(split.directory, prefix);
-    std::string path = split.directory + prefix + std::string(k_random, 'X');
-    // Made and registered for removal with interrupts held back, so that no signal can come
+    std::string_view name = m_target_at(position);
+    remove_leftovers(name);
+    std::string path;
+    temporary_prefix(name, [&](std::string_view part) { path += part; });
+    std::size_t random_begin = path.size();
+    path.append(k_random_length, 'X');
+    // Made and recorded for removal with interrupts held back, so that no signal can come
     // between the two and leave the file behind.
     commands::block_interrupts();
     commands::Fd fd(mkstemp(path.data()));
     int error = errno;
     if (fd.valid()) {
         try {
-            m_files.push_back(File{name, path});
-            commands::add_interrupt_cleanup(path);
+            File file{position, {}, false};
+            std::memcpy(file.random, path.data() + random_begin, k_random_length);
+            m_files.push_back(file);
         } catch (...) {
             unlink(path.c_str());
             commands::unblock_interrupts();
@@ -164,22 +204,21 @@ void PendingWrites::add(const std::string& name, bool executable, const std::fun
 
 void PendingWrites::replace_all()
 {
-    for (File& file : m_files) {
-        if (rename(file.temporary.c_str(), file.target.c_str()) != 0) {
+    for (std::size_t i = 0; i < m_files.size(); ++i) {
+        File& file = m_files[i];
+        std::string_view target = m_target_at(file.position);
+        if (rename(temporary_path(file).c_str(), std::string(target).c_str()) != 0) {
             int error = errno;
             std::string replaced;
-            for (const File& done : m_files) {
-                if (&done == &file) {
-                    break;
-                }
-                replaced += (replaced.empty() ? "" : ", ") + commands::display_name(done.target);
+            for (std::size_t done = 0; done < i; ++done) {
+                replaced += (replaced.empty() ? "" : ", ") + commands::display_name(m_target_at(m_files[done].position));
             }
-            commands::die("cannot replace " + commands::display_name(file.target) + ": " + std::strerror(error),
+            commands::die("cannot replace " + commands::display_name(target) + ": " + std::strerror(error),
                           replaced.empty() ? "no file was changed"
                                            : "these files were changed already: " + replaced);
         }
-        // Still named for removal on an interrupt until the destructor: removing a name that
-        // is gone does no harm, and one pass at the end spares a search for each file.
+        // The caller holds interrupts back over the renames; were one to come between a rename
+        // and this mark, the handler would only try to remove a name that is gone.
         file.moved = true;
     }
 }

@@ -8,7 +8,13 @@
 // never a torn mix. A failure while writing replaces nothing: the run stops with
 // "no file was changed: cannot write NAME: REASON". Temporary files not moved are removed by the
 // destructor, and by the interrupt handler if a signal ends the run.
+//
+// The targets are the caller's, by position: a temporary file's name is the target's with a
+// marker and a random end, so only that end is held for each file.
 
+#include "commands/signals.hpp"
+
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -17,31 +23,41 @@
 
 namespace gvf::outcome {
 
-class PendingWrites {
+class PendingWrites final : public commands::InterruptCleanup {
 public:
-    PendingWrites() = default;
+    // `target_at(position)`: the name of a target, valid as long as this lives.
+    using TargetAt = std::function<std::string_view(std::size_t)>;
+    explicit PendingWrites(TargetAt target_at);
     ~PendingWrites();
     PendingWrites(const PendingWrites&) = delete;
     PendingWrites& operator=(const PendingWrites&) = delete;
 
-    // `produce` hands the new content of `name` to the given writer piece by piece.
+    // `produce` hands the new content of the target at `position` to the given writer piece by
+    // piece.
     using Writer = std::function<void(std::string_view piece)>;
-    void add(const std::string& name, bool executable, const std::function<void(const Writer&)>& produce);
+    void add(std::size_t position, bool executable, const std::function<void(const Writer&)>& produce);
 
     // Moves every written file over its target, in the order they were added.
     void replace_all();
 
     std::size_t size() const { return m_files.size(); }
 
+    void remove_after_signal() const noexcept override;
+
+    // The length of a temporary file name's random end.
+    static constexpr std::size_t k_random_length = 6;
+
 private:
     struct File {
-        std::string target;
-        std::string temporary;
-        bool moved = false;  // over its target
+        std::size_t position;
+        char random[k_random_length];
+        bool moved;  // over its target
     };
 
-    void remove_leftovers(const std::string& directory, const std::string& prefix);
+    std::string temporary_path(const File& file) const;
+    void remove_leftovers(std::string_view target);
 
+    TargetAt m_target_at;
     std::vector<File> m_files;
     // The names of other runs' temporary files in each directory written to, read before the
     // first write into it.

@@ -115,6 +115,44 @@ TEST(SafeWrites, AnEditSavedDuringTheRunIsNeverOverwritten)
     }
 }
 
+// An interrupt while the new contents are written, with files in two directories half done,
+// replaces nothing and leaves no temporary file.
+TEST(SafeWrites, AnInterruptWhileWritingLeavesNothingBehind)
+{
+    TempRepo repo;
+    // a.c and sub/b.c are written through the run's one reader; z.c, converted, through a
+    // `git cat-file --filters` of its own, which holds the run.
+    repo.write(".gitattributes", "z.c text\n");
+    for (const std::string name : {"a.c", "sub/b.c", "z.c"}) {
+        repo.write(name, "int x;\n");
+    }
+    repo.commit_all();
+    for (const std::string name : {"a.c", "sub/b.c", "z.c"}) {
+        repo.write(name, "int x;  \n");
+    }
+    UserIndexCheck index(repo);
+    Handshake held(repo, "held");
+    ToolRun run;
+    run.args = {"-f"};
+    put_fake_git_on_path(repo, run, "--filters", held.hold_action());
+    ChildRequest request;
+    request.words = {"git-varn-format", "-f"};
+    request.directory = repo.path();
+    request.environment = repo.environment(run);
+    BackgroundChild tool(request, repo.root() + "/tool.out", repo.root() + "/tool.err");
+    ASSERT_TRUE(held.arrived()) << repo.read("../tool.err");
+    ASSERT_EQ(stray_files(repo).size(), 3U);
+
+    ASSERT_EQ(kill(tool.pid(), SIGTERM), 0);
+
+    EXPECT_EQ(tool.wait(), -SIGTERM);
+    for (const std::string name : {"a.c", "sub/b.c", "z.c"}) {
+        EXPECT_EQ(repo.read(name), "int x;  \n") << name;
+    }
+    EXPECT_EQ(stray_files(repo), std::vector<std::string>{});
+    index.expect_untouched();
+}
+
 // What a run killed with SIGKILL left beside the files it wrote goes; a name too long to take the
 // temporary file's marker is written too; with --force a deleted working copy is written again.
 TEST(SafeWrites, LeftoversLongNamesAndDeletedWorkingCopies)
