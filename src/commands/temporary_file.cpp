@@ -50,4 +50,19 @@ void TemporaryFile::copy_to(int target) const
     }
 }
 
+void TemporaryFile::append(std::string_view text)
+{
+    if (!write_all(m_fd.get(), text)) {
+        die(std::string("cannot write a temporary file: ") + std::strerror(errno));
+    }
+}
+
+Fd TemporaryFile::rewound() const
+{
+    if (lseek(m_fd.get(), 0, SEEK_SET) != 0) {
+        die(std::string("cannot read a temporary file: ") + std::strerror(errno));
+    }
+    return duplicate();
+}
+
 }  // namespace gvf::commands

@@ -4,6 +4,8 @@
 
 #include "commands/fd.hpp"
 
+#include <string_view>
+
 namespace gvf::commands {
 
 class TemporaryFile {
@@ -15,6 +17,13 @@ public:
 
     // Writes everything written to the file so far to `target`.
     void copy_to(int target) const;
+
+    // Adds `text` at the end of the file.
+    void append(std::string_view text);
+
+    // A new close-on-exec descriptor that reads the file from its start, to hand to a child as
+    // its input. It shares the file's offset: nothing is appended after it is taken.
+    Fd rewound() const;
 
 private:
     Fd m_fd;

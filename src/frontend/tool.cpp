@@ -74,11 +74,11 @@ int show_or_apply(const Options& options, discovery::Side side, const trees::For
     }
     int verbosity = options.verbosity();
     outcome::ApplyRequest request{side, options.force, options.patch, options.merge, verbosity};
-    std::vector<std::string> changed = outcome::apply_changes(trees.old_tree, trees.new_tree, request);
+    outcome::ChangedFiles changed = outcome::apply_changes(trees.old_tree, trees.new_tree, request);
     if ((verbosity >= 0 && !options.patch) || verbosity >= 1) {
         commands::write_line("changed files:");
-        for (const std::string& name : changed) {
-            commands::write_line("    " + commands::display_name(name));
+        for (std::size_t i = 0; i < changed.size(); ++i) {
+            commands::write_line("    " + commands::display_name(changed[i].name));
         }
     }
     return 1;

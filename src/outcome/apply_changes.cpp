@@ -20,50 +20,56 @@
 #include <csignal>
 #include <sys/stat.h>
 #include <optional>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace gvf::outcome {
 
 namespace {
 
-std::vector<std::string> names_of(const std::vector<ChangedFile>& files)
+std::vector<std::string> names_of(const ChangedFiles& files)
 {
     std::vector<std::string> names;
     names.reserve(files.size());
-    for (const ChangedFile& file : files) {
-        names.push_back(file.name);
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        names.emplace_back(files[i].name);
     }
     return names;
 }
 
-// Leaves out the files outside the sparse checkout, saying so.
-void leave_out_sparse_files(std::vector<ChangedFile>& files, int verbosity)
+NameAt name_at(const ChangedFiles& files)
 {
-    std::unordered_set<std::string> outside =
-        outside_sparse_checkout(files.size(), [&](std::size_t i) -> const std::string& { return files[i].name; });
+    return [&files](std::size_t i) { return files[i].name; };
+}
+
+// Leaves out the files outside the sparse checkout, saying so.
+void leave_out_sparse_files(ChangedFiles& files, int verbosity)
+{
+    std::unordered_set<std::string> outside = outside_sparse_checkout(files.size(), name_at(files));
     if (outside.empty()) {
         return;
     }
-    std::vector<ChangedFile> kept;
-    for (ChangedFile& file : files) {
-        if (outside.count(file.name) == 0) {
-            kept.push_back(std::move(file));
-        } else if (verbosity >= 0) {
+    files.remove_if([&](const ChangedFile& file) {
+        if (outside.count(std::string(file.name)) == 0) {
+            return false;
+        }
+        if (verbosity >= 0) {
             commands::write_error_line("skipping " + commands::display_name(file.name) +
                                        ": outside the sparse checkout");
         }
-    }
-    files = std::move(kept);
+        return true;
+    });
 }
 
 // How each file gets its new content, decided once every working copy has been looked at.
 struct Plan {
-    std::vector<ChangedFile> files;
-    // The working copies as the plan saw them.
-    WorkingIds seen;
+    ChangedFiles files;
     // Whether a working copy must still hold what was formatted right before it is replaced
     // (else what the plan saw).
     std::vector<bool> formatted_here;
+    // What the plan saw of the working copies that must stay as seen, where that is not the
+    // unformatted blob (nothing: missing).
+    std::unordered_map<std::size_t, std::optional<std::string>> seen_otherwise;
     // Whether the formatting is merged into the working copy instead of written over it.
     std::vector<bool> merged;
     // Whether a checkout converts the file's content (line endings, filters).
@@ -72,38 +78,42 @@ struct Plan {
     // What the working copy of a file must still hold right before it is replaced.
     std::optional<std::string_view> expected(std::size_t i) const
     {
-        return formatted_here[i] ? std::optional<std::string_view>(files[i].old_blob) : seen[i];
+        if (!formatted_here[i]) {
+            if (auto seen = seen_otherwise.find(i); seen != seen_otherwise.end()) {
+                return seen->second;
+            }
+        }
+        return files[i].old_blob;
     }
 };
 
-Plan make_plan(std::vector<ChangedFile> files, const ApplyRequest& request)
+Plan make_plan(ChangedFiles files, const ApplyRequest& request)
 {
     Plan plan;
-    plan.seen = hash_working_files(files.size(), [&](std::size_t i) -> const std::string& { return files[i].name; });
-    const WorkingIds& now = plan.seen;
+    plan.formatted_here.assign(files.size(), false);
+    plan.merged.assign(files.size(), false);
     // `git diff-files` trusts entries marked assume-unchanged (or core.ignoreStat); the staged
     // content is checked against the working copy itself, so that no edit is lost unforced.
-    if (request.side == discovery::Side::index && !request.force && !request.merge) {
-        std::vector<UnstagedChange> missed;
-        for (std::size_t i = 0; i < files.size(); ++i) {
-            if (now[i] != std::optional<std::string_view>(files[i].old_blob)) {
-                missed.push_back(UnstagedChange{now[i] ? "M" : "D", files[i].name});
-            }
+    bool check_staged = request.side == discovery::Side::index && !request.force && !request.merge;
+    std::vector<UnstagedChange> missed;
+    hash_working_files(files.size(), name_at(files), [&](std::size_t i, std::optional<std::string_view> now) {
+        bool as_formatted = now == std::optional<std::string_view>(files[i].old_blob);
+        if (check_staged && !as_formatted) {
+            missed.push_back(UnstagedChange{now ? "M" : "D", std::string(files[i].name)});
         }
-        if (!missed.empty()) {
-            report_unstaged_changes(missed, true);
-            commands::fatal_stop(2);
-        }
-    }
-    for (std::size_t i = 0; i < files.size(); ++i) {
-        bool as_formatted = now[i] == std::optional<std::string_view>(files[i].old_blob);
-        plan.merged.push_back(request.merge && !as_formatted);
+        plan.merged[i] = request.merge && !as_formatted;
         // Without a merge the working copy of the working-tree side must be what was formatted;
         // otherwise it must stay as the run saw it now.
-        plan.formatted_here.push_back(request.side == discovery::Side::working_tree && !plan.merged.back());
+        plan.formatted_here[i] = request.side == discovery::Side::working_tree && !plan.merged[i];
+        if (!plan.formatted_here[i] && !as_formatted) {
+            plan.seen_otherwise.emplace(i, now ? std::optional<std::string>(*now) : std::nullopt);
+        }
+    });
+    if (!missed.empty()) {
+        report_unstaged_changes(missed, true);
+        commands::fatal_stop(2);
     }
-    plan.converted = trees::find_converted_paths(
-        files.size(), [&](std::size_t i) -> const std::string& { return files[i].name; });
+    plan.converted = trees::find_converted_paths(files.size(), [&](std::size_t i) { return files[i].name; });
     plan.files = std::move(files);
     return plan;
 }
@@ -119,15 +129,13 @@ Plan make_plan(std::vector<ChangedFile> files, const ApplyRequest& request)
 
 void check_unchanged(const Plan& plan)
 {
-    WorkingIds now = hash_working_files(plan.files.size(),
-                                        [&](std::size_t i) -> const std::string& { return plan.files[i].name; });
-    for (std::size_t i = 0; i < plan.files.size(); ++i) {
+    hash_working_files(plan.files.size(), name_at(plan.files), [&](std::size_t i, std::optional<std::string_view> now) {
         // A working copy that is missing must still be missing (only `--force` writes it then).
-        if (now[i] != plan.expected(i)) {
+        if (now != plan.expected(i)) {
             commands::die(commands::display_name(plan.files[i].name) +
                           " changed while it was being formatted; run again");
         }
-    }
+    });
 }
 
 // With `--merge` a file keeps the working copy's executable bit (an unstaged change like any
@@ -135,7 +143,7 @@ void check_unchanged(const Plan& plan)
 bool executable(const ChangedFile& file, bool merge)
 {
     struct stat status;
-    if (merge && lstat(file.name.c_str(), &status) == 0 && S_ISREG(status.st_mode)) {
+    if (merge && lstat(std::string(file.name).c_str(), &status) == 0 && S_ISREG(status.st_mode)) {
         return (status.st_mode & S_IXUSR) != 0;
     }
     return file.new_mode == "100755";
@@ -150,21 +158,21 @@ void write_files(const Plan& plan, bool merge)
     std::optional<FormattingMerger> merger;
     std::vector<std::string> conflicting;
     for (std::size_t i = 0; i < plan.files.size(); ++i) {
-        const ChangedFile& file = plan.files[i];
+        const ChangedFile file = plan.files[i];
         writes.add(i, executable(file, merge), [&](const PendingWrites::Writer& write) {
             if (!plan.merged[i]) {
                 content.read(file.new_blob, file.name, plan.converted[i], write);
                 return;
             }
             if (!plan.expected(i)) {
-                conflicting.push_back(file.name);
+                conflicting.emplace_back(file.name);
                 return;
             }
             if (!merger) {
                 merger.emplace(content);
             }
             if (!merger->merge(file, plan.converted[i], write)) {
-                conflicting.push_back(file.name);
+                conflicting.emplace_back(file.name);
             }
         });
     }
@@ -184,7 +192,7 @@ std::string store_merged(FormattingMerger& merger, const ChangedFile& file, bool
     commands::SpawnOptions spawn;
     spawn.in = commands::StreamSpec::pipe();
     spawn.out = commands::StreamSpec::pipe();
-    commands::Process hash(commands::git_command({"hash-object", "-w", "--path=" + file.name, "--stdin"}),
+    commands::Process hash(commands::git_command({"hash-object", "-w", "--path=" + std::string(file.name), "--stdin"}),
                            std::move(spawn));
     bool clean = merger.merge(file, converted, [&](std::string_view piece) {
         if (!commands::write_all(hash.input().get(), piece)) {
@@ -212,15 +220,20 @@ std::string tree_to_offer(const std::string& new_tree, const Plan& plan)
         if (!plan.merged[i]) {
             continue;
         }
-        const ChangedFile& file = plan.files[i];
+        const ChangedFile file = plan.files[i];
         if (!merger) {
             merger.emplace(content);
         }
         std::string blob = plan.expected(i) ? store_merged(*merger, file, plan.converted[i]) : std::string();
         if (blob.empty()) {
-            conflicting.push_back(file.name);
+            conflicting.emplace_back(file.name);
         } else {
-            records.push_back(file.new_mode + " " + blob + "\t" + file.name);
+            std::string record(file.new_mode);
+            record += ' ';
+            record += blob;
+            record += '\t';
+            record += file.name;
+            records.push_back(std::move(record));
         }
     }
     if (!conflicting.empty()) {
@@ -264,17 +277,16 @@ void pick_hunks(const trees::TemporaryIndexScope& scope, const std::string& sour
 
 }  // namespace
 
-std::vector<std::string> apply_changes(const std::string& old_tree, const std::string& new_tree,
-                                       const ApplyRequest& request)
+ChangedFiles apply_changes(const std::string& old_tree, const std::string& new_tree, const ApplyRequest& request)
 {
-    std::vector<ChangedFile> files = read_changed_files(old_tree, new_tree);
+    ChangedFiles files = read_changed_files(old_tree, new_tree);
     leave_out_sparse_files(files, request.verbosity);
     if (files.empty()) {
         return {};
     }
     if (!request.force && !request.merge) {
         std::vector<UnstagedChange> unstaged =
-            find_unstaged_changes(files.size(), [&](std::size_t i) -> const std::string& { return files[i].name; });
+            find_unstaged_changes(files.size(), name_at(files));
         if (!unstaged.empty()) {
             report_unstaged_changes(unstaged, request.side == discovery::Side::index);
             commands::fatal_stop(2);
@@ -289,13 +301,7 @@ std::vector<std::string> apply_changes(const std::string& old_tree, const std::s
     } else {
         write_files(plan, request.merge);
     }
-    // The plan's names are what the caller lists; they are not needed here any more.
-    std::vector<std::string> names;
-    names.reserve(plan.files.size());
-    for (ChangedFile& file : plan.files) {
-        names.push_back(std::move(file.name));
-    }
-    return names;
+    return std::move(plan.files);
 }
 
 }  // namespace gvf::outcome

@@ -14,6 +14,7 @@
 // meanwhile stops the run with nothing replaced.
 
 #include "discovery/comparison.hpp"
+#include "outcome/changed_files.hpp"
 
 #include <string>
 #include <vector>
@@ -28,8 +29,7 @@ struct ApplyRequest {
     int verbosity = 0;
 };
 
-// The names of the files written (or offered hunk by hunk), in Git's order.
-std::vector<std::string> apply_changes(const std::string& old_tree, const std::string& new_tree,
-                                       const ApplyRequest& request);
+// The files written (or offered hunk by hunk), in Git's order.
+ChangedFiles apply_changes(const std::string& old_tree, const std::string& new_tree, const ApplyRequest& request);
 
 }  // namespace gvf::outcome

@@ -14,19 +14,19 @@ namespace {
 
 constexpr std::size_t k_block = 65536;
 
-[[noreturn]] void cannot_read(const std::string& name)
+[[noreturn]] void cannot_read(std::string_view name)
 {
     commands::die("cannot read the formatted content of " + commands::display_name(name));
 }
 
 }  // namespace
 
-void CheckoutContent::read_converted(const std::string& blob, const std::string& name, const Sink& sink)
+void CheckoutContent::read_converted(std::string_view blob, std::string_view name, const Sink& sink)
 {
     commands::SpawnOptions spawn;
     spawn.in = commands::StreamSpec::empty_input();
     spawn.out = commands::StreamSpec::pipe();
-    commands::Process reader(commands::git_command({"cat-file", "--filters", "--path=" + name, blob}),
+    commands::Process reader(commands::git_command({"cat-file", "--filters", "--path=" + std::string(name), blob}),
                              std::move(spawn));
     char buffer[k_block];
     while (std::size_t got = commands::read_some(reader.output().get(), buffer, sizeof buffer)) {
@@ -65,7 +65,7 @@ std::string CheckoutContent::read_header_line()
     return line;
 }
 
-void CheckoutContent::read(const std::string& blob, const std::string& name, bool converted, const Sink& sink)
+void CheckoutContent::read(std::string_view blob, std::string_view name, bool converted, const Sink& sink)
 {
     if (converted) {
         read_converted(blob, name, sink);
@@ -77,7 +77,7 @@ void CheckoutContent::read(const std::string& blob, const std::string& name, boo
         spawn.out = commands::StreamSpec::pipe();
         m_batch.emplace(commands::git_command({"cat-file", "--batch"}), std::move(spawn));
     }
-    if (!commands::write_all(m_batch->input().get(), blob + "\n")) {
+    if (!commands::write_all(m_batch->input().get(), std::string(blob) + "\n")) {
         cannot_read(name);
     }
     // "<id> blob <size>", or "<id> missing".

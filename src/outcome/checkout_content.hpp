@@ -23,10 +23,10 @@ public:
     using Sink = std::function<void(std::string_view piece)>;
 
     // Hands the content of `blob`, as checked out at `name`, to `sink` piece by piece.
-    void read(const std::string& blob, const std::string& name, bool converted, const Sink& sink);
+    void read(std::string_view blob, std::string_view name, bool converted, const Sink& sink);
 
 private:
-    void read_converted(const std::string& blob, const std::string& name, const Sink& sink);
+    void read_converted(std::string_view blob, std::string_view name, const Sink& sink);
     std::size_t fill();
     std::string read_header_line();
 

@@ -50,7 +50,7 @@ FormattingMerger::~FormattingMerger()
     commands::drop_interrupt_cleanup(m_directory);
 }
 
-void FormattingMerger::write_checkout_form(const std::string& blob, const std::string& name, bool converted,
+void FormattingMerger::write_checkout_form(std::string_view blob, std::string_view name, bool converted,
                                            const std::string& path)
 {
     commands::Fd fd(open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
@@ -73,7 +73,7 @@ bool FormattingMerger::merge(const ChangedFile& file, bool converted,
     spawn.in = commands::StreamSpec::empty_input();
     spawn.out = commands::StreamSpec::pipe();
     commands::Process merge(
-        commands::git_command({"merge-file", "-p", "-q", commands::path_word(file.name), m_base, m_formatted}),
+        commands::git_command({"merge-file", "-p", "-q", commands::path_word(std::string(file.name)), m_base, m_formatted}),
         std::move(spawn));
     char buffer[65536];
     while (std::size_t got = commands::read_some(merge.output().get(), buffer, sizeof buffer)) {

@@ -25,13 +25,12 @@ public:
     FormattingMerger& operator=(const FormattingMerger&) = delete;
 
     // Merges the formatting of `file` (`old_blob` formatted into `new_blob`; `converted`: a
-    // checkout converts the path's content) into its working copy and hands the result to `write`; false when the merge conflicts (what was handed on is
-    // then of no use).
+    // checkout converts the path's content) into its working copy and hands the result to
+    // `write`; false when the merge conflicts (what was handed on is then of no use).
     bool merge(const ChangedFile& file, bool converted, const std::function<void(std::string_view)>& write);
 
 private:
-    void write_checkout_form(const std::string& blob, const std::string& name, bool converted,
-                             const std::string& path);
+    void write_checkout_form(std::string_view blob, std::string_view name, bool converted, const std::string& path);
 
     CheckoutContent& m_content;
     std::string m_directory;

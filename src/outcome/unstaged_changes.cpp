@@ -1,15 +1,19 @@
 #include "outcome/unstaged_changes.hpp"
 
 #include "commands/argument_batches.hpp"
+#include "commands/fatal.hpp"
 #include "commands/git.hpp"
 #include "commands/output.hpp"
 #include "commands/run.hpp"
 #include "commands/text.hpp"
 #include "outcome/working_files.hpp"
+#include "trees/record_reader.hpp"
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <numeric>
+#include <optional>
 
 namespace gvf::outcome {
 
@@ -23,20 +27,58 @@ struct Reported {
     bool mode_changed = false;  // the working copy's mode differs from the entry's
 };
 
-// The records of `git diff-files -z`: ":OLDMODE NEWMODE INDEXID WORKID STATUS" NUL "NAME" NUL.
+// One record of `git diff-files -z`, ":OLDMODE NEWMODE INDEXID WORKID STATUS", and its name;
+// nothing for a record of another form.
+std::optional<Reported> parse_diff_files_record(std::string_view record, std::string_view name)
+{
+    std::vector<std::string_view> fields = commands::split_text(record, ' ');
+    if (fields.size() < 5) {
+        return std::nullopt;
+    }
+    std::string status(fields[4].substr(0, 1));
+    bool mode_changed = fields[0].substr(1) != fields[1];
+    return Reported{UnstagedChange{status, std::string(name)}, std::string(fields[2]), mode_changed};
+}
+
 std::vector<Reported> parse_diff_files(std::string_view listing)
 {
     std::vector<std::string_view> pieces = commands::split_text(listing, '\0');
     std::vector<Reported> reported;
     for (std::size_t i = 0; i + 1 < pieces.size(); i += 2) {
-        std::vector<std::string_view> fields = commands::split_text(pieces[i], ' ');
-        if (fields.size() < 5) {
-            continue;
+        if (std::optional<Reported> entry = parse_diff_files_record(pieces[i], pieces[i + 1])) {
+            reported.push_back(std::move(*entry));
         }
-        std::string status(fields[4].substr(0, 1));
-        bool mode_changed = fields[0].substr(1) != fields[1];
-        reported.push_back(
-            Reported{UnstagedChange{status, std::string(pieces[i + 1])}, std::string(fields[2]), mode_changed});
+    }
+    return reported;
+}
+
+// The records of a `git diff-files -z` of the whole index for which `wanted(name)` holds, read as
+// they stream: in a copied repository every entry is listed.
+std::vector<Reported> diff_whole_index(const std::function<bool(std::string_view)>& wanted)
+{
+    commands::SpawnOptions spawn;
+    spawn.in = commands::StreamSpec::empty_input();
+    spawn.out = commands::StreamSpec::pipe();
+    commands::Process diff(commands::git_command({"diff-files", "-z"}), std::move(spawn));
+    std::vector<Reported> reported;
+    std::string record;
+    bool have_record = false;
+    trees::for_each_record(diff.output().get(), '\0', [&](std::string_view piece) {
+        if (!have_record) {
+            record = piece;
+            have_record = true;
+            return;
+        }
+        have_record = false;
+        if (wanted(piece)) {
+            if (std::optional<Reported> entry = parse_diff_files_record(record, piece)) {
+                reported.push_back(std::move(*entry));
+            }
+        }
+    });
+    diff.output().close();
+    if (int status = diff.wait(); status != 0) {
+        commands::die(commands::command_returned(diff.command(), status));
     }
     return reported;
 }
@@ -49,7 +91,7 @@ std::vector<UnstagedChange> find_unstaged_changes(std::size_t count, const NameA
     if (count <= k_most_path_specs) {
         std::vector<std::string> names;
         for (std::size_t i = 0; i < count; ++i) {
-            names.push_back(name_at(i));
+            names.emplace_back(name_at(i));
         }
         commands::Command base = commands::git_command({"--literal-pathspecs", "diff-files", "-z", "--"});
         for (const std::string& listing : commands::run_in_batches(base, names, {}, false)) {
@@ -64,35 +106,31 @@ std::vector<UnstagedChange> find_unstaged_changes(std::size_t count, const NameA
         std::iota(sorted.begin(), sorted.end(), 0U);
         std::sort(sorted.begin(), sorted.end(),
                   [&](std::uint32_t left, std::uint32_t right) { return name_at(left) < name_at(right); });
-        auto wanted = [&](const std::string& name) {
-            auto before = [&](std::uint32_t position, const std::string& key) { return name_at(position) < key; };
+        reported = diff_whole_index([&](std::string_view name) {
+            auto before = [&](std::uint32_t position, std::string_view key) { return name_at(position) < key; };
             auto found = std::lower_bound(sorted.begin(), sorted.end(), name, before);
             return found != sorted.end() && name_at(*found) == name;
-        };
-        for (Reported& entry : parse_diff_files(commands::run(commands::git_command({"diff-files", "-z"})))) {
-            if (wanted(entry.change.name)) {
-                reported.push_back(std::move(entry));
-            }
+        });
+    }
+    std::vector<std::size_t> modified;
+    for (std::size_t i = 0; i < reported.size(); ++i) {
+        if (reported[i].change.status == "M") {
+            modified.push_back(i);
         }
     }
-    std::vector<std::string> modified;
-    for (const Reported& entry : reported) {
-        if (entry.change.status == "M") {
-            modified.push_back(entry.change.name);
-        }
-    }
-    WorkingIds ids = hash_working_files(modified);
-    std::vector<UnstagedChange> changes;
-    std::size_t next_id = 0;
-    for (const Reported& entry : reported) {
-        if (entry.change.status == "M") {
-            std::optional<std::string_view> id = ids[next_id++];
+    std::vector<bool> only_stat(reported.size(), false);
+    hash_working_files(
+        modified.size(), [&](std::size_t k) -> std::string_view { return reported[modified[k]].change.name; },
+        [&](std::size_t k, std::optional<std::string_view> id) {
+            const Reported& entry = reported[modified[k]];
             // Only stale stat data, unless the mode changed (an executable bit set, say).
-            if (id && *id == entry.index_blob && !entry.mode_changed) {
-                continue;
-            }
+            only_stat[modified[k]] = id && *id == entry.index_blob && !entry.mode_changed;
+        });
+    std::vector<UnstagedChange> changes;
+    for (std::size_t i = 0; i < reported.size(); ++i) {
+        if (!only_stat[i]) {
+            changes.push_back(reported[i].change);
         }
-        changes.push_back(entry.change);
     }
     return changes;
 }

@@ -7,7 +7,6 @@
 // `outside_sparse_checkout` names the files whose index entries are marked skip-worktree: they
 // are not in the working tree, and the tool writes none of them.
 
-#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -18,24 +17,13 @@
 namespace gvf::outcome {
 
 // The name of the file at a position.
-using NameAt = std::function<const std::string&(std::size_t)>;
+using NameAt = std::function<std::string_view(std::size_t)>;
 
-// The id of each working copy, by position; nothing for one that is missing or not a regular
-// file. The ids stay in the text Git printed them in, a few bytes a file beside it.
-class WorkingIds {
-public:
-    std::optional<std::string_view> operator[](std::size_t position) const;
-    std::size_t size() const { return m_line_of.size(); }
-
-private:
-    friend WorkingIds hash_working_files(std::size_t count, const NameAt& name_at);
-
-    std::string m_text;                 // one id a line
-    std::vector<std::int64_t> m_line_of;  // where each file's id begins in `m_text`; -1: none
-};
-
-WorkingIds hash_working_files(std::size_t count, const NameAt& name_at);
-WorkingIds hash_working_files(const std::vector<std::string>& names);
+// Calls `take(position, id)` for each file in position order, with the id Git would store for
+// its working copy, or nothing when that is missing or not a regular file. The names go to Git
+// through a temporary file and the ids are read as they come, so neither list is ever held.
+using TakeId = std::function<void(std::size_t position, std::optional<std::string_view> id)>;
+void hash_working_files(std::size_t count, const NameAt& name_at, const TakeId& take);
 
 std::unordered_set<std::string> outside_sparse_checkout(std::size_t count, const NameAt& name_at);
 
