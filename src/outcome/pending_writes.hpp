@@ -37,7 +37,9 @@ public:
     using Writer = std::function<void(std::string_view piece)>;
     void add(std::size_t position, bool executable, const std::function<void(const Writer&)>& produce);
 
-    // Moves every written file over its target, in the order they were added.
+    // Moves every written file over its target, in the order they were added. Called with
+    // interrupts held back (`commands::HeldInterrupts`), so that a signal cannot leave some
+    // files replaced and others not.
     void replace_all();
 
     std::size_t size() const { return m_files.size(); }
