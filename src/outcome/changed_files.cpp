@@ -76,30 +76,35 @@ ChangedFiles parse_raw_diff(std::string_view listing)
     return files;
 }
 
-ChangedFiles read_changed_files(const std::string& old_tree, const std::string& new_tree)
+void for_each_raw_record(const commands::Command& command,
+                         const std::function<void(std::string_view record, std::string_view name)>& take)
 {
-    // Read as it streams: the listing of a large change is never held whole.
     commands::SpawnOptions spawn;
     spawn.in = commands::StreamSpec::empty_input();
     spawn.out = commands::StreamSpec::pipe();
-    commands::Process diff(commands::git_command({"diff-tree", "--diff-filter=M", "-r", "-z", old_tree, new_tree}),
-                           std::move(spawn));
-    ChangedFiles files;
+    commands::Process listing(command, std::move(spawn));
     std::string record;
     bool have_record = false;
-    trees::for_each_record(diff.output().get(), '\0', [&](std::string_view piece) {
+    trees::for_each_record(listing.output().get(), '\0', [&](std::string_view piece) {
         if (!have_record) {
             record = piece;
             have_record = true;
             return;
         }
-        add_record(files, record, piece);
         have_record = false;
+        take(record, piece);
     });
-    diff.output().close();
-    if (int status = diff.wait(); status != 0) {
-        commands::die(commands::command_returned(diff.command(), status));
+    listing.output().close();
+    if (int status = listing.wait(); status != 0) {
+        commands::die(commands::command_returned(listing.command(), status));
     }
+}
+
+ChangedFiles read_changed_files(const std::string& old_tree, const std::string& new_tree)
+{
+    ChangedFiles files;
+    for_each_raw_record(commands::git_command({"diff-tree", "--diff-filter=M", "-r", "-z", old_tree, new_tree}),
+                        [&](std::string_view record, std::string_view name) { add_record(files, record, name); });
     return files;
 }
 

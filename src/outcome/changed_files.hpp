@@ -8,7 +8,10 @@
 // A change can hold a hundred thousand files, so each file's record (its name, both ids and the
 // mode) is kept once, in blocks of text that never move, and read as `ChangedFile` views.
 
+#include "commands/process.hpp"
+
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -64,5 +67,10 @@ ChangedFiles read_changed_files(const std::string& old_tree, const std::string& 
 
 // The records of one raw `-z` listing (":OLDMODE NEWMODE OLDID NEWID STATUS" NUL "NAME" NUL ...).
 ChangedFiles parse_raw_diff(std::string_view listing);
+
+// Runs `command`, which prints such a listing, and hands each record and its name to `take` as
+// they stream, so that a listing of a large change is never held whole.
+void for_each_raw_record(const commands::Command& command,
+                         const std::function<void(std::string_view record, std::string_view name)>& take);
 
 }  // namespace gvf::outcome

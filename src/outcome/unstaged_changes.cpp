@@ -1,13 +1,12 @@
 #include "outcome/unstaged_changes.hpp"
 
 #include "commands/argument_batches.hpp"
-#include "commands/fatal.hpp"
 #include "commands/git.hpp"
 #include "commands/output.hpp"
 #include "commands/run.hpp"
 #include "commands/text.hpp"
+#include "outcome/changed_files.hpp"
 #include "outcome/working_files.hpp"
-#include "trees/record_reader.hpp"
 
 #include <algorithm>
 #include <cstdint>
@@ -56,30 +55,14 @@ std::vector<Reported> parse_diff_files(std::string_view listing)
 // they stream: in a copied repository every entry is listed.
 std::vector<Reported> diff_whole_index(const std::function<bool(std::string_view)>& wanted)
 {
-    commands::SpawnOptions spawn;
-    spawn.in = commands::StreamSpec::empty_input();
-    spawn.out = commands::StreamSpec::pipe();
-    commands::Process diff(commands::git_command({"diff-files", "-z"}), std::move(spawn));
     std::vector<Reported> reported;
-    std::string record;
-    bool have_record = false;
-    trees::for_each_record(diff.output().get(), '\0', [&](std::string_view piece) {
-        if (!have_record) {
-            record = piece;
-            have_record = true;
-            return;
-        }
-        have_record = false;
-        if (wanted(piece)) {
-            if (std::optional<Reported> entry = parse_diff_files_record(record, piece)) {
+    for_each_raw_record(commands::git_command({"diff-files", "-z"}), [&](std::string_view record, std::string_view name) {
+        if (wanted(name)) {
+            if (std::optional<Reported> entry = parse_diff_files_record(record, name)) {
                 reported.push_back(std::move(*entry));
             }
         }
     });
-    diff.output().close();
-    if (int status = diff.wait(); status != 0) {
-        commands::die(commands::command_returned(diff.command(), status));
-    }
     return reported;
 }
 
