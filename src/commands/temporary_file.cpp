@@ -2,6 +2,7 @@
 
 #include "commands/fatal.hpp"
 #include "commands/portability.hpp"
+#include "commands/signals.hpp"
 
 #include <cerrno>
 #include <cstdlib>
@@ -17,11 +18,17 @@ TemporaryFile::TemporaryFile()
     const char* directory = std::getenv("TMPDIR");
     std::string pattern = std::string(directory != nullptr && *directory != '\0' ? directory : "/tmp") +
                           "/git-varn-format-XXXXXX";
+    // Made and unlinked with interrupts held back, so that no signal can leave it behind.
+    block_interrupts();
     m_fd = Fd(make_cloexec_temporary_file(pattern.data()));
-    if (!m_fd.valid()) {
-        die("cannot create a temporary file in " + pattern + ": " + std::strerror(errno));
+    int error = errno;
+    if (m_fd.valid()) {
+        unlink(pattern.c_str());
     }
-    unlink(pattern.c_str());
+    unblock_interrupts();
+    if (!m_fd.valid()) {
+        die("cannot create a temporary file in " + pattern + ": " + std::strerror(error));
+    }
 }
 
 Fd TemporaryFile::duplicate() const

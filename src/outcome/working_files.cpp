@@ -8,6 +8,7 @@
 #include "discovery/index_state.hpp"
 #include "trees/record_reader.hpp"
 
+#include <algorithm>
 #include <sys/stat.h>
 
 namespace gvf::outcome {
@@ -41,6 +42,12 @@ void hash_working_files(std::size_t count, const NameAt& name_at, const TakeId& 
     }
     names.append(buffer);
     buffer = std::string();
+    if (std::find(hashed.begin(), hashed.end(), true) == hashed.end()) {
+        for (std::size_t i = 0; i < count; ++i) {
+            take(i, std::nullopt);
+        }
+        return;
+    }
 
     commands::SpawnOptions spawn;
     spawn.in = commands::StreamSpec::descriptor(names.rewound());

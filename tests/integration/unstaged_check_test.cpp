@@ -106,6 +106,55 @@ TEST(UnstagedCheck, HiddenEditsAndModeChangesAreUnstagedChanges)
     }
 }
 
+// Working copies that are missing or no regular file, between and before regular ones: each
+// file's content is judged by its own, never by a neighbour's.
+TEST(UnstagedCheck, MissingAndLinkedWorkingCopiesAreJudgedOneByOne)
+{
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::string err;
+    };
+    const std::vector<Case> cases = {
+        {{"--staged", "-f"}, 1, ""},
+        {{"--staged", "--merge"},
+         2,
+         "error: the formatting of a.c conflicts with its unstaged changes\n"
+         "error: the formatting of c.c conflicts with its unstaged changes\n"},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.args.back());
+        TempRepo repo;
+        const std::vector<std::string> names = {"a.c", "b.c", "c.c", "d.c"};
+        for (const std::string& name : names) {
+            repo.write(name, "int x;\n");
+        }
+        repo.commit_all();
+        for (const std::string& name : names) {
+            repo.write(name, "int x;  \n");
+        }
+        repo.git({"add", "-A"});
+        std::filesystem::remove(repo.path("a.c"));
+        std::filesystem::remove(repo.path("c.c"));
+        std::filesystem::create_symlink("b.c", repo.path("c.c"));
+        UserIndexCheck index(repo);
+
+        ChildResult result = repo.run_tool(row.args);
+
+        EXPECT_EQ(result.status, row.status) << result.err;
+        EXPECT_EQ(result.err, row.err);
+        bool written = row.status == 1;
+        for (const std::string name : {"a.c", "b.c", "d.c"}) {
+            if (written || name != "a.c") {
+                EXPECT_EQ(repo.read(name), written ? "int x;\n" : "int x;  \n") << name;
+            }
+        }
+        EXPECT_EQ(std::filesystem::exists(repo.path("a.c")), written);
+        EXPECT_EQ(std::filesystem::is_symlink(repo.path("c.c")), !written);
+        index.expect_untouched();
+    }
+}
+
 TEST(UnstagedCheck, FilesOutsideTheSparseCheckoutAreNeverWritten)
 {
     TempRepo repo;
