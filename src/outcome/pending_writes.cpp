@@ -114,6 +114,9 @@ void PendingWrites::remove_after_signal() const noexcept
         std::size_t used = 0;
         bool fits = true;
         auto append = [&](std::string_view part) {
+            if (part.empty()) {
+                return;  // an empty view may have no storage at all
+            }
             if (used + part.size() >= sizeof path) {
                 fits = false;
                 return;
