@@ -4,7 +4,7 @@
 // An unmerged entry has its conflict in the working-tree file, markers and all; a skip-worktree
 // entry (outside a sparse checkout) has no working-tree file the diff looked at. One
 // `git ls-files -t -z` lists the whole index with a tag per entry ("M" unmerged, "S" skip-worktree,
-// "H" and others for the rest): a listing with path specs would cost the index's size for each
+// "H" and others for the rest): a listing of given names would cost the index's size for each
 // name. It is read as it streams, keeping only the names the caller asks about, and it must run
 // in the top level (names relative to it) with the user's index in force.
 

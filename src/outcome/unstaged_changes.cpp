@@ -82,8 +82,8 @@ std::vector<UnstagedChange> find_unstaged_changes(std::size_t count, const NameA
             reported.insert(reported.end(), part.begin(), part.end());
         }
     } else {
-        // Git matches every entry against every path spec: for many names one look at the whole
-        // index is far cheaper. The names are looked up through their positions, sorted by name,
+        // Git compares every index entry with every name given on its command line: for many
+        // names one look at the whole index is far cheaper. The names are looked up through their positions, sorted by name,
         // so that no second copy of them is held.
         std::vector<std::uint32_t> sorted(count);
         std::iota(sorted.begin(), sorted.end(), 0U);

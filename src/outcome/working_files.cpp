@@ -8,7 +8,6 @@
 #include "discovery/index_state.hpp"
 #include "trees/record_reader.hpp"
 
-#include <algorithm>
 #include <sys/stat.h>
 
 namespace gvf::outcome {
@@ -23,6 +22,7 @@ void hash_working_files(std::size_t count, const NameAt& name_at, const TakeId& 
 {
     commands::TemporaryFile names;
     std::vector<bool> hashed(count, false);
+    std::size_t hashed_count = 0;
     std::string buffer;
     for (std::size_t i = 0; i < count; ++i) {
         std::string name(name_at(i));
@@ -35,6 +35,7 @@ void hash_working_files(std::size_t count, const NameAt& name_at, const TakeId& 
         buffer += commands::quote_path(name, false);
         buffer += '\n';
         hashed[i] = true;
+        ++hashed_count;
         if (buffer.size() >= k_buffer_size) {
             names.append(buffer);
             buffer.clear();
@@ -42,17 +43,7 @@ void hash_working_files(std::size_t count, const NameAt& name_at, const TakeId& 
     }
     names.append(buffer);
     buffer = std::string();
-    if (std::find(hashed.begin(), hashed.end(), true) == hashed.end()) {
-        for (std::size_t i = 0; i < count; ++i) {
-            take(i, std::nullopt);
-        }
-        return;
-    }
 
-    commands::SpawnOptions spawn;
-    spawn.in = commands::StreamSpec::descriptor(names.rewound());
-    spawn.out = commands::StreamSpec::pipe();
-    commands::Process hash(commands::git_command({"hash-object", "--stdin-paths"}), std::move(spawn));
     std::size_t next = 0;
     auto skip_unhashed = [&] {
         for (; next < count && !hashed[next]; ++next) {
@@ -60,6 +51,13 @@ void hash_working_files(std::size_t count, const NameAt& name_at, const TakeId& 
         }
     };
     skip_unhashed();
+    if (hashed_count == 0) {
+        return;  // no regular file: nothing for Git to hash
+    }
+    commands::SpawnOptions spawn;
+    spawn.in = commands::StreamSpec::descriptor(names.rewound());
+    spawn.out = commands::StreamSpec::pipe();
+    commands::Process hash(commands::git_command({"hash-object", "--stdin-paths"}), std::move(spawn));
     trees::for_each_record(hash.output().get(), '\n', [&](std::string_view id) {
         if (next == count) {
             commands::die(commands::describe_command(hash.command()) + " gave more ids than files");

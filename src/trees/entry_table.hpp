@@ -3,7 +3,7 @@
 //
 // `of_index` lists the candidates' entries in the user's index with `git ls-files --stage -z`,
 // `of_tree` those of a tree or commit with `git ls-tree -z`, with the tool's environment: for a
-// few candidates by their names (literal path specs, so that a name such as "a*.c" names that
+// few candidates by their names (taken literally, so that a name such as "a*.c" names that
 // file alone, in as few calls as the argument limit allows), for many by a listing of the whole
 // index or tree (see batched_listing.hpp). For an unmerged file the first entry Git lists is
 // kept. The table
