@@ -59,49 +59,6 @@ std::optional<std::string> parse_file_header(std::string_view line)
     return std::string(unquoted ? path : without_line_end(path));
 }
 
-struct HunkHeader {
-    std::int64_t old_count;
-    std::int64_t new_start;
-    std::int64_t new_count;  // as written: 0 stays 0 here
-};
-
-std::optional<HunkHeader> parse_hunk_header(std::string_view line)
-{
-    constexpr std::string_view prefix = "@@ -";
-    if (line.substr(0, prefix.size()) != prefix) {
-        return std::nullopt;
-    }
-    std::size_t position = prefix.size();
-    std::size_t old_first = position;
-    while (position < line.size() && (is_digit(line[position]) || line[position] == ',')) {
-        ++position;
-    }
-    if (position == old_first || line.substr(position, 2) != " +") {
-        return std::nullopt;
-    }
-    std::string_view old_range = line.substr(old_first, position - old_first);
-    position += 2;
-    HunkHeader header{1, 0, 1};
-    std::optional<std::int64_t> start = read_number(line, position);
-    if (!start) {
-        return std::nullopt;
-    }
-    header.new_start = *start;
-    if (position < line.size() && line[position] == ',') {
-        std::size_t after_comma = position + 1;
-        if (std::optional<std::int64_t> count = read_number(line, after_comma)) {
-            header.new_count = *count;
-        }
-    }
-    // The old side's count only tells how many removed lines the body holds.
-    std::size_t comma = old_range.find(',');
-    if (comma != std::string_view::npos) {
-        std::size_t count_position = comma + 1;
-        header.old_count = read_number(old_range, count_position).value_or(0);
-    }
-    return header;
-}
-
 std::optional<std::uint32_t> parse_mode(std::string_view word)
 {
     word = without_line_end(word);
@@ -121,6 +78,42 @@ bool starts_with(std::string_view text, std::string_view start)
 }
 
 }  // namespace
+
+std::optional<HunkHeader> parse_hunk_header(std::string_view line)
+{
+    constexpr std::string_view prefix = "@@ -";
+    if (line.substr(0, prefix.size()) != prefix) {
+        return std::nullopt;
+    }
+    std::size_t position = prefix.size();
+    // "START[,COUNT]"; a count left out is 1.
+    auto read_side = [&](std::int64_t& start, std::int64_t& count) {
+        std::optional<std::int64_t> first = read_number(line, position);
+        if (!first) {
+            return false;
+        }
+        start = *first;
+        count = 1;
+        if (position < line.size() && line[position] == ',') {
+            ++position;
+            std::optional<std::int64_t> number = read_number(line, position);
+            if (!number) {
+                return false;
+            }
+            count = *number;
+        }
+        return true;
+    };
+    HunkHeader header{};
+    if (!read_side(header.old_start, header.old_count) || line.substr(position, 2) != " +") {
+        return std::nullopt;
+    }
+    position += 2;
+    if (!read_side(header.new_start, header.new_count)) {
+        return std::nullopt;
+    }
+    return header;
+}
 
 void DiffParser::read_extended_header(std::string_view line)
 {

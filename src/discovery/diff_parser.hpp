@@ -16,11 +16,23 @@
 
 #include "discovery/changed_lines.hpp"
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_set>
 
 namespace gvf::discovery {
+
+// A hunk header "@@ -OLD_START[,OLD_COUNT] +NEW_START[,NEW_COUNT] @@...", counts as written (a
+// count left out is 1, and 0 stays 0); nothing for any other line.
+struct HunkHeader {
+    std::int64_t old_start;
+    std::int64_t old_count;
+    std::int64_t new_start;
+    std::int64_t new_count;
+};
+std::optional<HunkHeader> parse_hunk_header(std::string_view line);
 
 class DiffParser {
 public:

@@ -3,8 +3,9 @@
 // formatted tree of a run.
 //
 // The diff's options are fixed by the tool (no context lines, one algorithm, no renames, no
-// colour, no external diff or text conversion, full ids, Git's default prefixes), so the
-// user's diff configuration never changes which edits there are. Each file's edits are handed
+// colour, no external diff or text conversion, every file read as text, full ids, Git's
+// default prefixes), so the user's diff configuration and attributes never change which
+// edits there are. Each file's edits are handed
 // to the caller as the diff streams, one file at a time, so that a run of a hundred thousand
 // files holds one file's edits at once.
 //
@@ -34,15 +35,17 @@ struct Edit {
 struct FileEdits {
     std::string name;
     std::string mode;      // the formatted entry's, as Git prints it ("100644")
-    std::string old_blob;  // the unformatted content's id
-    std::string new_blob;  // the formatted content's id
-    bool binary = false;   // Git found no text lines to compare; `edits` is empty
+    std::string old_blob;  // the unformatted content's id (empty when only the mode changed)
+    std::string new_blob;  // the formatted content's id (empty when only the mode changed)
+    bool binary = false;   // Git found no text lines to compare; `edits` is empty (the
+                           // tool's own diff reads every file as text)
     std::vector<Edit> edits;
 };
 
 // Runs the diff of `old_tree` and `new_tree` (as the current directory's repository holds them)
-// and calls `visit` for each file that differs, in Git's order. A failure of the diff is a
-// fatal stop.
+// and calls `visit` for each file that both hold and that differs, in Git's order (sorted by
+// name), while the diff streams. A failure of the diff is a fatal stop; so is a stop thrown by
+// `visit`, which ends the diff on the way out.
 void for_each_file_edits(const std::string& old_tree, const std::string& new_tree,
                          const std::function<void(const FileEdits&)>& visit);
 
