@@ -1,6 +1,8 @@
 #include "outcome/pending_writes.hpp"
 
 #include "commands/fatal.hpp"
+#include "commands/git.hpp"
+#include "commands/name_journal.hpp"
 #include "commands/fd.hpp"
 #include "commands/output.hpp"
 #include "commands/signals.hpp"
@@ -8,8 +10,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <dirent.h>
 #include <fcntl.h>
+#include <random>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -53,34 +55,32 @@ void temporary_prefix(std::string_view target, const Append& append)
     append(k_marker);
 }
 
-std::string_view directory_of(std::string_view target)
+// Whether `path` ends in a name of the form the tool gives its temporary files: a leftover that
+// the journal names is removed only when it still has that form.
+bool has_temporary_form(std::string_view path)
 {
-    std::size_t slash = target.rfind('/');
-    return slash == std::string_view::npos ? std::string_view() : target.substr(0, slash + 1);
+    std::string_view base = path.substr(path.rfind('/') == std::string_view::npos ? 0 : path.rfind('/') + 1);
+    return base.size() >= k_marker.size() + k_random_length && base.front() == '.' &&
+           base.substr(base.size() - k_random_length - k_marker.size(), k_marker.size()) == k_marker;
 }
 
-// The names in `directory` that look like a temporary file of a run: ".BASE.varn-format-XXXXXX".
-std::vector<std::string> temporary_names_in(const std::string& directory)
+// A random end for a temporary name, of letters and digits.
+void fill_random(char* end)
 {
-    std::vector<std::string> found;
-    DIR* stream = opendir(directory.empty() ? "." : directory.c_str());
-    if (stream == nullptr) {
-        return found;
+    static constexpr std::string_view k_characters =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    static std::mt19937_64 generator{std::random_device{}()};
+    std::uniform_int_distribution<std::size_t> pick(0, k_characters.size() - 1);
+    for (std::size_t i = 0; i < k_random_length; ++i) {
+        end[i] = k_characters[pick(generator)];
     }
-    while (dirent* entry = readdir(stream)) {
-        std::string_view name = entry->d_name;
-        if (name.size() > k_marker.size() + k_random_length &&
-            name.substr(name.size() - k_random_length - k_marker.size(), k_marker.size()) == k_marker) {
-            found.emplace_back(name);
-        }
-    }
-    closedir(stream);
-    return found;
 }
 
 }  // namespace
 
-PendingWrites::PendingWrites(TargetAt target_at) : m_target_at(std::move(target_at))
+PendingWrites::PendingWrites(TargetAt target_at)
+    : m_target_at(std::move(target_at)),
+      m_journal(commands::git_dir() + "/" + std::string(commands::k_journal_basename), has_temporary_form)
 {
     commands::add_interrupt_cleanup(*this);
 }
@@ -93,6 +93,7 @@ PendingWrites::~PendingWrites()
             unlink(temporary_path(file).c_str());
         }
     }
+    m_journal.clear();
     commands::drop_interrupt_cleanup(*this);
 }
 
@@ -133,59 +134,40 @@ void PendingWrites::remove_after_signal() const noexcept
     }
 }
 
-// A run killed with SIGKILL leaves its temporary files; the next one, under the repository lock,
-// removes those of the files it writes. Each directory is read once, before the run writes
-// anything into it.
-void PendingWrites::remove_leftovers(std::string_view target)
-{
-    std::string prefix;
-    temporary_prefix(target, [&](std::string_view part) { prefix += part; });
-    std::string directory(directory_of(target));
-    if (prefix.size() == directory.size() + k_marker.size()) {
-        return;  // no base of its own: it could be any file's
-    }
-    auto [seen, first_look] = m_leftovers.try_emplace(directory);
-    if (first_look) {
-        seen->second = temporary_names_in(directory);
-    }
-    std::string_view own = std::string_view(prefix).substr(directory.size());
-    for (const std::string& name : seen->second) {
-        if (name.size() == own.size() + k_random_length && name.compare(0, own.size(), own) == 0) {
-            unlink((directory + name).c_str());
-        }
-    }
-}
-
 void PendingWrites::add(std::size_t position, bool executable, const std::function<void(const Writer&)>& produce)
 {
     std::string_view name = m_target_at(position);
-    remove_leftovers(name);
     std::string path;
     temporary_prefix(name, [&](std::string_view part) { path += part; });
     std::size_t random_begin = path.size();
     path.append(k_random_length, 'X');
-    // Made and recorded for removal with interrupts held back, so that no signal can come
-    // between the two and leave the file behind.
-    commands::block_interrupts();
-    commands::Fd fd(mkstemp(path.data()));
-    int error = errno;
-    if (fd.valid()) {
-        try {
-            File file{position, {}, false};
-            std::memcpy(file.random, path.data() + random_begin, k_random_length);
-            m_files.push_back(file);
-        } catch (...) {
-            unlink(path.c_str());
-            commands::unblock_interrupts();
-            throw;
+    // Named in the journal before it is made, and made and recorded for removal with interrupts
+    // held back, so that neither a signal nor a kill can leave a file no later run would remove.
+    commands::Fd fd;
+    int error = 0;
+    for (int attempt = 0; attempt < 100 && !fd.valid(); ++attempt) {
+        fill_random(path.data() + random_begin);
+        commands::HeldInterrupts held;
+        m_journal.record(path);
+        fd = commands::Fd(open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
+        error = errno;
+        if (fd.valid()) {
+            try {
+                File file{position, {}, false};
+                std::memcpy(file.random, path.data() + random_begin, k_random_length);
+                m_files.push_back(file);
+            } catch (...) {
+                unlink(path.c_str());
+                throw;
+            }
+        } else if (error != EEXIST) {
+            break;
         }
     }
-    commands::unblock_interrupts();
     if (!fd.valid()) {
         cannot_write(name, error);
     }
-    if (fcntl(fd.get(), F_SETFD, FD_CLOEXEC) != 0 ||
-        fchmod(fd.get(), (executable ? 0777 : 0666) & ~current_umask()) != 0) {
+    if (fchmod(fd.get(), (executable ? 0777 : 0666) & ~current_umask()) != 0) {
         cannot_write(name, errno);
     }
     produce([&](std::string_view piece) {

@@ -2,23 +2,26 @@
 // New contents for working-tree files, written in full before any file is replaced.
 //
 // `add` writes a file's new content to a temporary file in the target's own directory (so that
-// `rename` can move it over the target in one step), with the permission bits a checkout gives
+// `rename` can move it over the target in one step), named in the journal of the run's temporary
+// names (commands/name_journal.hpp) before it is made, with the permission bits a checkout gives
 // the entry's mode (0666 or 0777, less the umask). Only when every file has been written does
 // `replace_all` move each over its target, so each file is either its old or its new content,
 // never a torn mix. A failure while writing replaces nothing: the run stops with
 // "no file was changed: cannot write NAME: REASON". Temporary files not moved are removed by the
-// destructor, and by the interrupt handler if a signal ends the run.
+// destructor, and by the interrupt handler if a signal ends the run; what a killed run left is
+// removed by the next one that writes, through the journal. Made at the top level of the working
+// tree, under the repository lock.
 //
 // The targets are the caller's, by position: a temporary file's name is the target's with a
 // marker and a random end, so only that end is held for each file.
 
+#include "commands/name_journal.hpp"
 #include "commands/signals.hpp"
 
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace gvf::outcome {
@@ -57,13 +60,10 @@ private:
     };
 
     std::string temporary_path(const File& file) const;
-    void remove_leftovers(std::string_view target);
 
     TargetAt m_target_at;
+    commands::NameJournal m_journal;
     std::vector<File> m_files;
-    // The names of other runs' temporary files in each directory written to, read before the
-    // first write into it.
-    std::unordered_map<std::string, std::vector<std::string>> m_leftovers;
 };
 
 }  // namespace gvf::outcome

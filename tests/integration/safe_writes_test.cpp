@@ -1,6 +1,6 @@
 // Writing the formatted files: each file is its old or its new content, never a torn mix; an
-// edit saved during the run is never overwritten; files left by a killed run and a lock held on
-// the user's index stop nothing.
+// edit saved during the run is never overwritten; a user's file is never taken for a temporary
+// one; files left by a killed run and a lock held on the user's index stop nothing.
 
 #include "support/child.hpp"
 #include "support/run_checks.hpp"
@@ -153,45 +153,106 @@ TEST(SafeWrites, AnInterruptWhileWritingLeavesNothingBehind)
     index.expect_untouched();
 }
 
-// What a run killed with SIGKILL left beside the files it wrote goes; a name too long to take the
-// temporary file's marker is written too; with --force a deleted working copy is written again.
-TEST(SafeWrites, LeftoversLongNamesAndDeletedWorkingCopies)
+// Files of the user's that look like the run's temporary files, tracked or not, survive every
+// run: one that writes, one that refuses; a name too long to take the temporary file's marker is
+// written too; with --force a deleted working copy is written again.
+TEST(SafeWrites, LookAlikeFilesLongNamesAndDeletedWorkingCopies)
 {
     TempRepo repo;
     const std::string long_name = std::string(240, 'x') + ".c";
+    const std::vector<std::string> look_alikes = {".a.c.varn-format-backup", "sub/.b.c.varn-format-x0Y1z2",
+                                                  ".varn-format-Ab3dEf", ".other.c.varn-format-keepme"};
     repo.write("a.c", "int a;\n");
     repo.write("sub/b.c", "int b;\n");
     repo.write(long_name, "int x;\n");
+    repo.write("sub/.b.c.varn-format-x0Y1z2", "tracked");
     repo.commit_all();
     repo.write("a.c", "int a;  \n");
     repo.write("sub/b.c", "int b;  \n");
     repo.write(long_name, "int x;  \n");
     repo.git({"add", "-A"});
-    repo.write(".a.c.varn-format-Ab3dEf", "left by a killed run");
-    repo.write("sub/.b.c.varn-format-x0Y1z2", "left by a killed run");
-    repo.write(".other.c.varn-format-keepme", "not one of this run's");
+    // An unstaged edit on the staged line that the formatting changes: a merge conflicts.
+    repo.write("a.c", "int a;  // edited\n");
+    for (const std::string& name : look_alikes) {
+        if (name != "sub/.b.c.varn-format-x0Y1z2") {
+            repo.write(name, "the user's own");
+        }
+    }
     UserIndexCheck index(repo);
+    auto expect_look_alikes_kept = [&] {
+        for (const std::string& name : look_alikes) {
+            EXPECT_EQ(repo.read(name), name == "sub/.b.c.varn-format-x0Y1z2" ? "tracked" : "the user's own") << name;
+        }
+    };
 
+    ChildResult refused = repo.run_tool({"--staged", "--merge"});
+    EXPECT_EQ(refused.status, 2) << refused.out;
+    EXPECT_EQ(refused.err, "error: the formatting of a.c conflicts with its unstaged changes\n");
+    expect_look_alikes_kept();
+
+    repo.write("a.c", "int a;  \n");
     ChildResult written = repo.run_tool({});
-
     EXPECT_EQ(written.status, 1) << written.err;
     EXPECT_EQ(repo.read("a.c"), "int a;\n");
     EXPECT_EQ(repo.read("sub/b.c"), "int b;\n");
     EXPECT_EQ(repo.read(long_name), "int x;\n");
-    EXPECT_EQ(stray_files(repo), std::vector<std::string>{repo.path(".other.c.varn-format-keepme")});
-
+    expect_look_alikes_kept();
+    EXPECT_EQ(stray_files(repo).size(), look_alikes.size());
     index.expect_untouched();
+
     repo.write("a.c", "int a;   \n");
     repo.git({"add", "a.c"});
     std::filesystem::remove(repo.path("a.c"));
     UserIndexCheck staged_index(repo);
-    ChildResult refused = repo.run_tool({"--staged"});
-    EXPECT_EQ(refused.status, 2);
-    EXPECT_NE(refused.err.find("\nD\ta.c\n"), std::string::npos) << refused.err;
+    ChildResult deleted = repo.run_tool({"--staged"});
+    EXPECT_EQ(deleted.status, 2);
+    EXPECT_NE(deleted.err.find("\nD\ta.c\n"), std::string::npos) << deleted.err;
     ChildResult forced = repo.run_tool({"--staged", "-f"});
     EXPECT_EQ(forced.status, 1) << forced.err;
     EXPECT_EQ(repo.read("a.c"), "int a;\n");
+    expect_look_alikes_kept();
     staged_index.expect_untouched();
+}
+
+// A run killed with SIGKILL while it writes the new contents leaves its temporary files; the
+// next run removes them, since its journal names them, and nothing else.
+TEST(SafeWrites, TheNextRunRemovesWhatAKilledRunLeft)
+{
+    TempRepo repo;
+    repo.write(".gitattributes", "z.c text\n");
+    for (const std::string name : {"a.c", "sub/b.c", "z.c"}) {
+        repo.write(name, "int x;\n");
+    }
+    repo.commit_all();
+    for (const std::string name : {"a.c", "sub/b.c", "z.c"}) {
+        repo.write(name, "int x;  \n");
+    }
+    repo.write("sub/.b.c.varn-format-backup", "the user's own");
+    UserIndexCheck index(repo);
+    Handshake held(repo, "held");
+    ToolRun run;
+    put_fake_git_on_path(repo, run, "--filters", held.hold_action());
+    ChildRequest request;
+    request.words = {"git-varn-format", "-f"};
+    request.directory = repo.path();
+    request.environment = repo.environment(run);
+    {
+        BackgroundChild tool(request, repo.root() + "/tool.out", repo.root() + "/tool.err");
+        ASSERT_TRUE(held.arrived()) << repo.read("../tool.err");
+        ASSERT_EQ(kill(tool.pid(), SIGKILL), 0);
+        EXPECT_EQ(tool.wait(), -SIGKILL);
+    }
+    held.release();
+    ASSERT_EQ(stray_files(repo).size(), 4U);
+
+    ChildResult next = repo.run_tool({"-f"});
+
+    EXPECT_EQ(next.status, 1) << next.err;
+    for (const std::string name : {"a.c", "sub/b.c", "z.c"}) {
+        EXPECT_EQ(repo.read(name), "int x;\n") << name;
+    }
+    EXPECT_EQ(stray_files(repo), std::vector<std::string>{repo.path("sub/.b.c.varn-format-backup")});
+    index.expect_untouched();
 }
 
 TEST(SafeWrites, FilesOfAKilledRunStopNothing)
