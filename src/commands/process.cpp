@@ -11,8 +11,9 @@
 #include <cstring>
 #include <fcntl.h>
 #include <spawn.h>
-#include <ctime>
+#include <chrono>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace gvf::commands {
@@ -179,6 +180,7 @@ Process::Process(Process&& other) noexcept
       m_pid(other.m_pid),
       m_own_group(other.m_own_group),
       m_waited(other.m_waited),
+      m_ended(other.m_ended),
       m_status(other.m_status),
       m_input(std::move(other.m_input)),
       m_output(std::move(other.m_output)),
@@ -190,43 +192,95 @@ Process::Process(Process&& other) noexcept
 
 Process::~Process()
 {
+    if (!m_waited) {
+        Process* self = this;
+        end_processes(std::span<Process* const>(&self, 1));
+    }
     m_input.close();
     m_output.close();
     m_error.close();
-    if (!m_waited) {
-        end_and_reap();
-    }
 }
 
-void Process::end_and_reap() noexcept
+void Process::close_pipes() noexcept
 {
-    constexpr int k_step_ms = 5;
-    constexpr int k_terminate_after = 1000 / k_step_ms;
-    constexpr int k_kill_after = k_terminate_after + 2000 / k_step_ms;
-    const struct timespec step = {0, k_step_ms * 1000 * 1000};
-    pid_t target = m_own_group ? -m_pid : m_pid;
-    for (int waited = 0;; ++waited) {
+    m_input.close();
+    m_output.close();
+    m_error.close();
+}
+
+void Process::signal(int signal_number) const noexcept
+{
+    kill(m_own_group ? -m_pid : m_pid, signal_number);
+}
+
+bool Process::has_ended() noexcept
+{
+    if (!m_ended) {
         siginfo_t info{};
         int result = waitid(P_PID, static_cast<id_t>(m_pid), &info, WEXITED | WNOWAIT | WNOHANG);
-        if (result == 0 && info.si_pid == m_pid) {
-            break;
-        }
-        if (result != 0 && errno != EINTR) {
-            break;
-        }
-        if (waited == k_terminate_after) {
-            kill(target, SIGTERM);
-        } else if (waited == k_kill_after) {
-            kill(target, SIGKILL);
-        }
-        nanosleep(&step, nullptr);
+        // A wait that fails for good can only mean the child is gone already.
+        m_ended = (result == 0 && info.si_pid == m_pid) || (result != 0 && errno != EINTR);
+    }
+    return m_ended;
+}
+
+bool Process::reap(int& raw_status) noexcept
+{
+    // The child has ended but is not reaped, so its process group cannot have been taken by
+    // another: what is left of it (a wrapper's background children) goes now.
+    if (m_own_group) {
+        kill(-m_pid, SIGKILL);
     }
     block_interrupts();
     forget_child(m_pid);
-    while (waitpid(m_pid, nullptr, 0) < 0 && errno == EINTR) {
+    pid_t reaped = -1;
+    while ((reaped = waitpid(m_pid, &raw_status, 0)) < 0 && errno == EINTR) {
     }
+    int error = errno;
     unblock_interrupts();
     m_waited = true;
+    errno = error;
+    return reaped == m_pid;
+}
+
+void end_processes(std::span<Process* const> processes) noexcept
+{
+    constexpr auto k_step = std::chrono::milliseconds(5);
+    constexpr auto k_grace = std::chrono::seconds(2);
+    for (Process* process : processes) {
+        if (!process->m_waited) {
+            process->close_pipes();
+            if (!process->has_ended()) {
+                process->signal(SIGTERM);
+            }
+        }
+    }
+    auto deadline = std::chrono::steady_clock::now() + k_grace;
+    bool killed = false;
+    for (;;) {
+        bool all_ended = true;
+        for (Process* process : processes) {
+            all_ended = (process->m_waited || process->has_ended()) && all_ended;
+        }
+        if (all_ended) {
+            break;
+        }
+        if (!killed && std::chrono::steady_clock::now() >= deadline) {
+            for (Process* process : processes) {
+                if (!process->m_waited && !process->has_ended()) {
+                    process->signal(SIGKILL);
+                }
+            }
+            killed = true;
+        }
+        std::this_thread::sleep_for(k_step);
+    }
+    for (Process* process : processes) {
+        if (!process->m_waited) {
+            int ignored = 0;
+            process->reap(ignored);
+        }
+    }
 }
 
 int Process::wait()
@@ -238,24 +292,18 @@ int Process::wait()
     // Wait without reaping first: while the child is a zombie its pid cannot be reused, so the
     // interrupt handler may still signal it safely until it is forgotten.
     siginfo_t info;
-    while (waitid(P_PID, static_cast<id_t>(m_pid), &info, WEXITED | WNOWAIT) != 0) {
+    while (!m_ended && waitid(P_PID, static_cast<id_t>(m_pid), &info, WEXITED | WNOWAIT) != 0) {
         if (errno != EINTR) {
             int error = errno;
-            end_and_reap();
+            Process* self = this;
+            end_processes(std::span<Process* const>(&self, 1));
             die("cannot wait for " + describe_command(m_command) + ": " + std::strerror(error));
         }
     }
-    block_interrupts();
-    forget_child(m_pid);
+    m_ended = true;
     int raw_status = 0;
-    pid_t reaped = -1;
-    while ((reaped = waitpid(m_pid, &raw_status, 0)) < 0 && errno == EINTR) {
-    }
-    int error = errno;
-    unblock_interrupts();
-    m_waited = true;
-    if (reaped != m_pid) {
-        die("cannot wait for " + describe_command(m_command) + ": " + std::strerror(error));
+    if (!reap(raw_status)) {
+        die("cannot wait for " + describe_command(m_command) + ": " + std::strerror(errno));
     }
     m_status = decode_wait_status(raw_status);
     return m_status;

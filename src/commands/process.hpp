@@ -3,12 +3,13 @@
 //
 // A `Process` is started from its words (never through a shell; a first word without "/" is
 // looked up on PATH) and owns the child until it has been waited for. A child the tool does not
-// wait for itself (the run is stopping) is ended by the destructor: it closes the tool's pipe
-// ends, gives the child a moment to end on its own, then sends SIGTERM, and SIGKILL 2 seconds
-// later; so a child is always reaped, and soon, before the scope that started it (the temporary
-// index above all) is left. A child that does not use the terminal runs in a process group of its
-// own, which is signalled as a whole (a wrapper script's own children end with it); interactive
-// children stay in the terminal's group, so that the terminal's keys reach them. Each standard stream is inherited, a new pipe whose
+// wait for itself (the run is stopping) is ended by the destructor, or with others as a set by
+// `end_processes`: the tool's pipe ends are closed, SIGTERM goes to every child at once, and
+// SIGKILL to those still running when one shared deadline of 2 seconds has passed; so a child is
+// always reaped, and soon, before the scope that started it (the temporary index above all) is
+// left. A child that does not use the terminal runs in a process group of its own, which is
+// signalled as a whole (a wrapper script's own children end with it); interactive children stay
+// in the terminal's group, so that the terminal's keys reach them. Each standard stream is inherited, a new pipe whose
 // other end the `Process` keeps, a new pipe closed at once (an empty input), or a descriptor
 // handed over, such as another child's output. The tool's copy of a handed-over descriptor is
 // closed as soon as the child has started.
@@ -19,6 +20,7 @@
 #include "commands/environment.hpp"
 #include "commands/fd.hpp"
 
+#include <span>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -81,18 +83,30 @@ public:
     int wait();
 
 private:
-    // Ends a child that was not waited for, as the destructor does.
-    void end_and_reap() noexcept;
+    friend void end_processes(std::span<Process* const> processes) noexcept;
+
+    void close_pipes() noexcept;
+    void signal(int signal_number) const noexcept;
+    // Whether the child has ended, without reaping it.
+    bool has_ended() noexcept;
+    // Reaps the ended child (what is left of its own group goes with SIGKILL); false, with errno
+    // set, when the wait fails.
+    bool reap(int& raw_status) noexcept;
 
     Command m_command;
     pid_t m_pid = -1;
     bool m_own_group = true;
     bool m_waited = false;
+    bool m_ended = false;
     int m_status = 0;
     Fd m_input;
     Fd m_output;
     Fd m_error;
 };
+
+// Ends the children of `processes` that have not been waited for, all at once, as the destructor
+// ends one; those already waited for are left as they are.
+void end_processes(std::span<Process* const> processes) noexcept;
 
 // The exit status of a raw wait status: the exit code, or minus the signal number.
 int decode_wait_status(int raw_status);

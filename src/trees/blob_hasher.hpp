@@ -46,6 +46,9 @@ public:
     // Ends the input and checks how Git ended; every file must have been hashed.
     void finish();
 
+    // The writer's child, for ending it with others when the run stops.
+    commands::Process& child() { return m_process; }
+
 private:
     [[noreturn]] void fail();
 

@@ -35,6 +35,9 @@ public:
     // Ends the reader's input and checks how it ended; every request must have been served.
     void finish();
 
+    // The reader's child, for ending it with others when the run stops.
+    commands::Process& child() { return m_process; }
+
 private:
     enum class Need { nothing, data, room };
     enum class State { header, content, trailer };

@@ -172,6 +172,15 @@ void BlobPipeline::end_output()
     }
 }
 
+void BlobPipeline::list_children(std::vector<commands::Process*>& children)
+{
+    for (std::optional<commands::Process>* child : {&m_formatter, &m_hash}) {
+        if (child->has_value()) {
+            children.push_back(&child->value());
+        }
+    }
+}
+
 bool BlobPipeline::passed() const
 {
     return !m_content_pending && m_output_done && m_pending_output.empty() && m_blob_done;

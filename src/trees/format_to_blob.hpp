@@ -78,6 +78,9 @@ public:
     // and an empty output for a content that was not empty.
     Result finish();
 
+    // Adds the pipeline's children to `children`, for ending them with others when the run stops.
+    void list_children(std::vector<commands::Process*>& children);
+
     const commands::TemporaryFile* errors() const { return m_errors.get(); }
     std::unique_ptr<commands::TemporaryFile> take_errors() { return std::move(m_errors); }
 

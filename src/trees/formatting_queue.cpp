@@ -55,6 +55,27 @@ FormattingQueue::FormattingQueue(const discovery::ChangedLines& changed_lines, c
     }
 }
 
+FormattingQueue::~FormattingQueue()
+{
+    // A run that stops ends every pipeline still running at once, not one after another.
+    try {
+        std::vector<commands::Process*> children;
+        children.reserve(2 * m_running.size() + 2);
+        if (m_reader) {
+            children.push_back(&m_reader->child());
+        }
+        if (m_hasher) {
+            children.push_back(&m_hasher->child());
+        }
+        for (const std::unique_ptr<BlobPipeline>& pipeline : m_running) {
+            pipeline->list_children(children);
+        }
+        commands::end_processes(children);
+    } catch (...) {
+        // Without room for the list each child is ended by its own destructor.
+    }
+}
+
 void FormattingQueue::fail(std::size_t position, const std::string& problem)
 {
     m_stopped = true;

@@ -12,7 +12,8 @@
 // depend on it. Error output and the failure that ends the run are those of a run in file order
 // (see error_replay.hpp), so they are the same for every number of jobs: a file that fails stops
 // the start of any later file, and its failure ends the run once every file before it is done.
-// Children still running when the run stops are reaped as the queue is destroyed.
+// Children still running when the run stops are ended as one set, and reaped, as the queue is
+// destroyed.
 
 #include "discovery/changed_lines.hpp"
 #include "discovery/comparison.hpp"
@@ -47,6 +48,9 @@ class FormattingQueue {
 public:
     FormattingQueue(const discovery::ChangedLines& changed_lines, const PipelineSettings& settings, int jobs,
                     Progress& progress);
+    ~FormattingQueue();
+    FormattingQueue(const FormattingQueue&) = delete;
+    FormattingQueue& operator=(const FormattingQueue&) = delete;
 
     // The next finished file's index record, or nothing when every file has had its record.
     std::optional<std::string> next_record();

@@ -5,6 +5,7 @@
 #include "support/run_checks.hpp"
 #include "support/temp_repo.hpp"
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -117,6 +118,50 @@ TEST(Children, AnInterruptEndsFormattersThatIgnoreItAndTheirChildren)
         EXPECT_EQ(repo.read("a.c"), "int a;  \n");
         index.expect_untouched();
     }
+}
+
+// After one file fails, the formatters still running are ended together: each gets SIGTERM while
+// the others still run. Each one here, on SIGTERM, waits until all three have had theirs before
+// it ends; ended one after another, only the last would see the others' and end by itself.
+TEST(Children, AFailureEndsTheRunningFormattersAsOneSet)
+{
+    TempRepo repo;
+    const std::vector<std::string> names = {"a.c", "b.c", "c.c", "d.c"};
+    for (const std::string& name : names) {
+        repo.write(name, "int a;\n");
+    }
+    repo.commit_all();
+    for (const std::string& name : names) {
+        repo.write(name, "int a;  \n");
+    }
+    repo.git({"add", "-A"});
+    const std::string ready = quoted(repo.root() + "/ready");
+    const std::string terms = quoted(repo.root() + "/terms");
+    const std::string ended = quoted(repo.root() + "/ended");
+    // a.c fails once the three others are running and have set their traps.
+    write_script(repo.root() + "/formatter.sh",
+                 "eval \"name=\\${$#}\"\n"
+                 "if [ \"$1\" = -list-ignored ]; then exit 0; fi\n"
+                 "count() { if [ -e \"$1\" ]; then wc -l < \"$1\"; else echo 0; fi; }\n"
+                 "if [ \"$name\" = a.c ]; then\n"
+                 "    while [ $(count " + ready + ") -lt 3 ]; do sleep 0.01; done\n"
+                 "    echo \"cannot format a.c\" >&2; exit 1\n"
+                 "fi\n"
+                 "trap 'echo \"$name\" >> " + terms + "; while [ $(count " + terms + ") -lt 3 ]; do sleep 0.01; done; "
+                 "echo \"$name\" >> " + ended + "; exit 0' TERM\n"
+                 "echo \"$name\" >> " + ready + "\n"
+                 "while :; do sleep 0.05; done\n");
+    UserIndexCheck index(repo);
+
+    ChildResult result = repo.run_tool({"--binary=" + repo.root() + "/formatter.sh", "--jobs=4"});
+
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.err, "cannot format a.c\nerror: `" + repo.root() + "/formatter.sh --lines=1:1 a.c` failed\n");
+    std::vector<std::string> ended_names = split_lines(read_file(repo.root() + "/ended"));
+    std::sort(ended_names.begin(), ended_names.end());
+    EXPECT_EQ(ended_names, (std::vector<std::string>{"b.c", "c.c", "d.c"}));
+    EXPECT_EQ(repo.read("b.c"), "int a;  \n");
+    index.expect_untouched();
 }
 
 }  // namespace
