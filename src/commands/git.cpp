@@ -1,6 +1,7 @@
 #include "commands/git.hpp"
 
 #include "commands/run.hpp"
+#include "commands/text.hpp"
 
 namespace gvf::commands {
 
@@ -27,6 +28,22 @@ std::string show_toplevel()
     RunOptions only_gits_message;
     only_gits_message.name_command = false;
     return run(git_command({"rev-parse", "--show-toplevel"}), only_gits_message);
+}
+
+RunDirectory find_run_directory()
+{
+    CapturedRun toplevel = capture(git_command({"rev-parse", "--show-toplevel"}));
+    std::string path(trim_line_ends(toplevel.output.out));
+    if (toplevel.status == 0 && !path.empty()) {
+        return {path, true};
+    }
+    // An answer on the first line, then the path, which may hold a newline of its own.
+    std::string answers = run(git_command({"rev-parse", "--is-bare-repository", "--absolute-git-dir"}));
+    if (answers.starts_with("true\n")) {
+        return {answers.substr(5), false};
+    }
+    // A working tree Git cannot name: its own message says why.
+    return {show_toplevel(), true};
 }
 
 std::string path_word(const std::string& name)

@@ -20,6 +20,16 @@ std::string git_dir();
 // The absolute path of the working tree's top level.
 std::string show_toplevel();
 
+// Where a run works: the working tree's top level, or, in a bare repository, the repository
+// directory's absolute path, since no step that reads only commits needs a checkout. (Inside the
+// repository directory of one that has a working tree, Git's own message stops the run: Git
+// reads the attributes of that repository only in its working tree.)
+struct RunDirectory {
+    std::string path;
+    bool has_working_tree = true;
+};
+RunDirectory find_run_directory();
+
 // A path word that no command can read as an option: a name beginning with "-" gets "./".
 std::string path_word(const std::string& name);
 

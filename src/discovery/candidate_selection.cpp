@@ -14,12 +14,13 @@
 
 namespace gvf::discovery {
 
-void cd_to_toplevel()
+bool cd_to_toplevel()
 {
-    std::string toplevel = commands::show_toplevel();
-    if (chdir(toplevel.c_str()) != 0) {
-        commands::die("cannot change to " + toplevel + ": " + std::strerror(errno));
+    commands::RunDirectory directory = commands::find_run_directory();
+    if (chdir(directory.path.c_str()) != 0) {
+        commands::die("cannot change to " + directory.path + ": " + std::strerror(errno));
     }
+    return directory.has_working_tree;
 }
 
 namespace {
@@ -112,7 +113,11 @@ bool select_candidates(ChangedLines& changed_lines, const Selection& selection)
             commands::write_error_line("skipping " + name + ": unresolved merge conflict");
         }
     }
-    filter_ignored_files(changed_lines, selection.binary, selection.verbosity);
+    if (selection.has_working_tree) {
+        filter_ignored_files(changed_lines, selection.binary, selection.verbosity);
+    } else if (selection.verbosity >= 1) {
+        commands::write_line("no working tree: no file is ignored");
+    }
 
     if (selection.verbosity >= 1) {
         write_report(before, changed_lines);

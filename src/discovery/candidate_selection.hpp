@@ -2,14 +2,18 @@
 // Choosing the files to format from the changed files.
 //
 // `cd_to_toplevel` moves the run to the top level of the working tree, where every path is
-// relative to the top level, as the diff wrote them; the selection runs there. In this order it
+// relative to the top level, as the diff wrote them; the selection runs there. A bare
+// repository has only commits to format: the run moves to the repository directory, and the
+// formatter is run from there. In
+// this order the selection
 // removes
 //   - submodules (mode 160000 on the side being formatted), whatever their name;
 //   - the files whose extension is not allowed;
 //   - symbolic links, as the side being formatted has them: the mode the diff gives the new side
 //     (the staged entry, the commit's tree entry), and in the working tree also the file system;
 //   - in the working tree, unmerged files and files outside the sparse checkout (skip-worktree);
-//   - the files the formatter's own ignore rules exclude (`binary -list-ignored NAME...`);
+//   - the files the formatter's own ignore rules exclude (`binary -list-ignored NAME...`), which
+//     it finds only in a checkout: without a working tree no file is ignored;
 // then writes the verbose report. Each unresolved conflict with an allowed extension is named on
 // standard error ("skipping NAME: unresolved merge conflict") unless the run is quiet; the
 // staged diff reports those files as unmerged instead of giving them ranges.
@@ -21,13 +25,15 @@
 
 namespace gvf::discovery {
 
-void cd_to_toplevel();
+// Returns whether there is a working tree (see `commands::find_run_directory`).
+bool cd_to_toplevel();
 
 struct Selection {
     Side side = Side::working_tree;
     std::string extensions;  // the option as given
     std::string binary;
     int verbosity = 0;
+    bool has_working_tree = true;
 };
 
 // The whole selection with its report; returns false when no file is left (after writing

@@ -38,7 +38,7 @@ std::string current_directory()
 std::string formatter_path(const Options& options)
 {
     bool relative_path = options.binary.find('/') != std::string::npos && options.binary.front() != '/';
-    std::string against = relative_path && options.binary_configured ? commands::show_toplevel() : current_directory();
+    std::string against = relative_path && options.binary_configured ? commands::find_run_directory().path : current_directory();
     return discovery::absolute_binary_path(options.binary, against);
 }
 
@@ -51,8 +51,13 @@ std::optional<trees::FormattedTrees> format_changed_lines(const trees::Formattin
                                                           int verbosity)
 {
     discovery::ChangedLines changed_lines = discovery::compute_diff_and_extract_lines(request.comparison, files);
-    discovery::cd_to_toplevel();
-    discovery::Selection selection{request.comparison.side, extensions, request.formatter.binary, verbosity};
+    bool has_working_tree = discovery::cd_to_toplevel();
+    if (!has_working_tree && request.comparison.side != discovery::Side::commit) {
+        // A bare repository's index, if it has one, is nobody's staged work.
+        commands::die("--staged needs a repository with a working tree");
+    }
+    discovery::Selection selection{request.comparison.side, extensions, request.formatter.binary, verbosity,
+                                   has_working_tree};
     if (!discovery::select_candidates(changed_lines, selection)) {
         return std::nullopt;
     }
@@ -109,7 +114,10 @@ int run_tool(const std::vector<std::string>& arguments)
 
     // Taken before the change is read: a run that read it while another wrote files would see
     // them half written.
-    std::optional<trees::RepositoryLock> lock(std::in_place, commands::git_dir());
+    bool writes_nothing = options.diff || options.diffstat;
+    std::optional<trees::RepositoryLock> lock(std::in_place, commands::git_dir(),
+                                              writes_nothing ? trees::LockKind::shared : trees::LockKind::exclusive,
+                                              verbosity < 0);
     std::optional<trees::FormattedTrees> trees =
         format_changed_lines(request, commits_and_files.files, options.extensions, verbosity);
     if (!trees) {

@@ -1,28 +1,130 @@
 #include "trees/repository_lock.hpp"
 
 #include "commands/fatal.hpp"
+#include "commands/output.hpp"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
+#include <random>
 #include <sys/file.h>
+#include <unistd.h>
+#include <vector>
 
 namespace gvf::trees {
 
-RepositoryLock::RepositoryLock(const std::string& git_dir)
+namespace {
+
+// What a sharing run adds to its names; every such name starts with the tool's prefix.
+constexpr std::string_view k_tool_prefix = "varn-format-";
+constexpr std::string_view k_shared_marker = ".shared-";
+
+std::string& run_suffix()
+{
+    static std::string suffix;  // empty while the run holds the repository alone
+    return suffix;
+}
+
+std::string unique_suffix()
+{
+    std::random_device random;
+    char bits[9];
+    std::snprintf(bits, sizeof bits, "%08x", random());
+    return std::string(k_shared_marker) + std::to_string(getpid()) + "-" + bits;
+}
+
+void remove_tree(const std::string& path)
+{
+    if (DIR* directory = opendir(path.c_str())) {
+        while (dirent* entry = readdir(directory)) {
+            std::string name = entry->d_name;
+            if (name != "." && name != "..") {
+                unlink((path + "/" + name).c_str());
+            }
+        }
+        closedir(directory);
+        rmdir(path.c_str());
+    } else {
+        unlink(path.c_str());
+    }
+}
+
+// Only called with the lock held alone: no sharing run is alive to own any of these names.
+void remove_leftovers_of_sharing_runs(const std::string& git_dir)
+{
+    DIR* directory = opendir(git_dir.c_str());
+    if (directory == nullptr) {
+        return;
+    }
+    std::vector<std::string> leftovers;
+    while (dirent* entry = readdir(directory)) {
+        std::string_view name = entry->d_name;
+        if (name.starts_with(k_tool_prefix) && name.find(k_shared_marker) != std::string_view::npos) {
+            leftovers.emplace_back(name);
+        }
+    }
+    closedir(directory);
+    for (const std::string& name : leftovers) {
+        remove_tree(git_dir + "/" + name);
+    }
+}
+
+// False with `errno` set when the lock is not taken.
+bool try_lock(int fd, int operation)
+{
+    int result = 0;
+    do {
+        result = flock(fd, operation | LOCK_NB);
+    } while (result != 0 && errno == EINTR);
+    return result == 0;
+}
+
+[[noreturn]] void lock_failed(const std::string& git_dir)
+{
+    commands::die("cannot lock " + git_dir + ": " + std::strerror(errno));
+}
+
+}  // namespace
+
+RepositoryLock::RepositoryLock(const std::string& git_dir, LockKind kind, bool quiet)
     : m_directory(open(git_dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
 {
     if (!m_directory.valid()) {
         commands::die("cannot open " + git_dir + ": " + std::strerror(errno));
     }
-    while (flock(m_directory.get(), LOCK_EX | LOCK_NB) != 0) {
-        if (errno == EWOULDBLOCK) {
-            commands::die("another git-varn-format is running in this repository");
+    if (kind == LockKind::exclusive) {
+        if (!try_lock(m_directory.get(), LOCK_EX)) {
+            if (errno == EWOULDBLOCK) {
+                commands::die("another git-varn-format is running in this repository");
+            }
+            lock_failed(git_dir);
         }
-        if (errno != EINTR) {
-            commands::die("cannot lock " + git_dir + ": " + std::strerror(errno));
+        remove_leftovers_of_sharing_runs(git_dir);
+        return;
+    }
+    if (!try_lock(m_directory.get(), LOCK_SH)) {
+        if (errno != EWOULDBLOCK) {
+            lock_failed(git_dir);
+        }
+        if (!quiet) {
+            commands::write_error_line("waiting for another git-varn-format in this repository to end");
+        }
+        while (flock(m_directory.get(), LOCK_SH) != 0) {
+            if (errno != EINTR) {
+                lock_failed(git_dir);
+            }
         }
     }
+    if (run_suffix().empty()) {
+        run_suffix() = unique_suffix();
+    }
+}
+
+std::string run_file_name(std::string_view basename)
+{
+    return std::string(basename) + run_suffix();
 }
 
 }  // namespace gvf::trees

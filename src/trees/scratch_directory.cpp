@@ -2,6 +2,7 @@
 
 #include "commands/fatal.hpp"
 #include "commands/signals.hpp"
+#include "trees/repository_lock.hpp"
 
 #include <cerrno>
 #include <cstring>
@@ -36,7 +37,7 @@ void remove_directory(const std::string& path)
 
 }  // namespace
 
-ScratchDirectory::ScratchDirectory(const std::string& git_dir) : m_path(git_dir + "/" + std::string(k_scratch_basename))
+ScratchDirectory::ScratchDirectory(const std::string& git_dir) : m_path(git_dir + "/" + run_file_name(k_scratch_basename))
 {
     remove_directory(m_path);
     if (mkdir(m_path.c_str(), 0700) != 0) {

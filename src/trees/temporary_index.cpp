@@ -3,6 +3,7 @@
 #include "commands/git.hpp"
 #include "commands/run.hpp"
 #include "commands/signals.hpp"
+#include "trees/repository_lock.hpp"
 
 #include <cstdlib>
 #include <unistd.h>
@@ -15,7 +16,7 @@ namespace {
 
 std::string temporary_index_path()
 {
-    return commands::git_dir() + "/" + std::string(k_temp_index_basename);
+    return commands::git_dir() + "/" + run_file_name(k_temp_index_basename);
 }
 
 void remove_index_files(const std::string& path)

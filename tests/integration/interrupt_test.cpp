@@ -5,6 +5,7 @@
 #include "support/child.hpp"
 #include "support/run_checks.hpp"
 #include "support/temp_repo.hpp"
+#include "trees/temporary_index.hpp"
 
 #include <algorithm>
 #include <chrono>
@@ -69,8 +70,9 @@ TEST(Interrupts, SignalEndsTheRunAndItsChildrenAndRemovesTheTemporaryIndex)
         BackgroundChild tool(request, repo.root() + "/tool.out", repo.root() + "/tool.err");
         // Signal once the formatter runs and the update process holds its lock: a Git child
         // stopped while it is still creating that lock is the case of the next test.
-        bool formatting =
-            formatter.arrived() && wait_until([&] { return repo.exists(k_temporary_index + ".lock"); });
+        bool formatting = formatter.arrived() && wait_until([&] {
+            return !run_files_named(repo, trees::k_temp_index_basename, ".lock").empty();
+        });
 
         ASSERT_EQ(kill(tool.pid(), row.signal_number), 0);
         std::optional<int> status = tool.wait_for(std::chrono::seconds(20), repo.path());

@@ -132,7 +132,7 @@ TEST(Robustness, ARunThatHasBegunIsNotRefusedByALaterOne)
         BackgroundChild first(request, repo.root() + "/first.out", repo.root() + "/first.err");
         ASSERT_TRUE(first_git.arrived()) << repo.read("../first.err");
 
-        ChildResult second = repo.run_tool({"--diff"});
+        ChildResult second = repo.run_tool({"--force"});
         first_git.release();
 
         EXPECT_EQ(second.status, 2) << second.out;

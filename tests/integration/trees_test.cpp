@@ -466,7 +466,7 @@ TEST(FormattedTrees, SecondRunIsRefusedWhileTheFirstFormats)
     BackgroundChild first(request, repo.root() + "/first.out", repo.root() + "/first.err");
     ASSERT_TRUE(formatter.arrived()) << "the first run never reached the formatter: " << repo.read("../first.err");
 
-    ChildResult second = repo.run_tool({"--diff"});
+    ChildResult second = repo.run_tool({"--staged"});
     formatter.release();
 
     std::optional<int> first_status = first.wait_for(std::chrono::seconds(60), repo.path());

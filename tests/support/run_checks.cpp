@@ -14,17 +14,31 @@ namespace gvf::testing {
 
 const std::string k_temporary_index = ".git/" + std::string(trees::k_temp_index_basename);
 
+std::vector<std::string> run_files_named(const TempRepo& repo, std::string_view basename, std::string_view ending)
+{
+    std::vector<std::string> names;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(repo.path(".git"), error)) {
+        std::string name = entry.path().filename().string();
+        if (name.starts_with(basename) && name.ends_with(ending)) {
+            names.push_back(name);
+        }
+    }
+    return names;
+}
+
 void expect_no_temporary_index(const TempRepo& repo)
 {
-    EXPECT_FALSE(repo.exists(k_temporary_index)) << "a temporary index was left behind";
-    EXPECT_FALSE(repo.exists(k_temporary_index + ".lock")) << "a temporary index lock was left behind";
+    EXPECT_EQ(run_files_named(repo, trees::k_temp_index_basename), std::vector<std::string>{})
+        << "a temporary index or its lock was left behind";
 }
 
 const std::string k_scratch_directory = ".git/" + std::string(trees::k_scratch_basename);
 
 void expect_no_scratch_directory(const TempRepo& repo)
 {
-    EXPECT_FALSE(repo.exists(k_scratch_directory)) << "the scratch directory was left behind";
+    EXPECT_EQ(run_files_named(repo, trees::k_scratch_basename), std::vector<std::string>{})
+        << "the scratch directory was left behind";
 }
 
 UserIndexCheck::UserIndexCheck(const TempRepo& repo, std::string index_path)

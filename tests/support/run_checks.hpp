@@ -14,13 +14,20 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 namespace gvf::testing {
 
-// The temporary index, relative to the top level of a repository made by `TempRepo`.
+// The temporary index, relative to the top level of a repository made by `TempRepo`, of a run
+// that writes into the working tree; a run that shares the repository adds a suffix to it.
 extern const std::string k_temporary_index;
+
+// The names in the repository directory that begin with `basename` (the temporary index's, the
+// scratch directory's) and end with `ending`: the files of every run, sharing or not.
+std::vector<std::string> run_files_named(const TempRepo& repo, std::string_view basename,
+                                         std::string_view ending = "");
 
 void expect_no_temporary_index(const TempRepo& repo);
 
