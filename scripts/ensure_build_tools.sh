@@ -3,7 +3,7 @@
 #
 #   gvf_ensure_build_tools          what building the tool needs
 #   gvf_ensure_build_tools tests    that, GoogleTest, and the programs some single tests use
-#   gvf_ensure_build_tools libcxx   the tests' tools, clang++ and LLVM's libc++
+#   gvf_ensure_build_tools libcxx   the tests' tools, clang++ and libc++ (clang, libc++-14-dev)
 #
 # What the build needs is required: without it the function fails. The programs that only
 # some tests use are optional: as root they are installed, otherwise the function names them

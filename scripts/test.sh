@@ -4,7 +4,7 @@
 #   bash scripts/test.sh                    g++, warnings as errors, in "build-test"
 #   GVF_SANITIZE=1 bash scripts/test.sh     the same under AddressSanitizer and UBSan, in "build-sanitize"
 #   GVF_FORCE_POSIX=1 bash scripts/test.sh  only the POSIX forms of the system calls, in "build-posix"
-#   GVF_LIBCXX=1 bash scripts/test.sh       clang++ with LLVM's libc++, in "build-libcxx"
+#   GVF_LIBCXX=1 bash scripts/test.sh       clang++ with libc++ (clang, libc++-14-dev), in "build-libcxx"
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/ensure_build_tools.sh

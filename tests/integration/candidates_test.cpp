@@ -222,8 +222,8 @@ TEST(Candidates, FilesOutsideASparseCheckoutAreFormattedOnlyWhereTheyExist)
             make_sparse_checkout(repo, sparse_index);
             UserIndexCheck index(repo);
             // One file at a time, so that the calls come in file order.
-            std::vector<std::string> args = c.args;
-            args.insert(args.begin(), "--jobs=1");
+            std::vector<std::string> args{"--jobs=1"};
+            args.insert(args.end(), c.args.begin(), c.args.end());
 
             ChildResult result = repo.run_tool(args);
 

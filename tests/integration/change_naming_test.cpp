@@ -80,8 +80,8 @@ void expect_calls(const std::vector<NamingCase>& cases, bool uncommitted)
         UserIndexCheck index(repo);
 
         // One file at a time, so that the calls come in file order.
-        std::vector<std::string> args = c.args;
-        args.insert(args.begin(), "--jobs=1");
+        std::vector<std::string> args{"--jobs=1"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
         ChildResult result = repo.run_tool(args);
 
         EXPECT_EQ(result.status, 1) << result.err;
@@ -316,8 +316,8 @@ TEST(ChangeNaming, RenamedFilesBringOnlyTheirEditedLinesInEveryMode)
             repo.commit_all();
         }
         UserIndexCheck index(repo);
-        std::vector<std::string> args = c.args;
-        args.insert(args.begin(), "--jobs=1");  // the calls in file order
+        std::vector<std::string> args{"--jobs=1"};  // the calls in file order
+        args.insert(args.end(), c.args.begin(), c.args.end());
         args.insert(args.end(), files.begin(), files.end());
 
         ChildResult result = repo.run_tool(args);
