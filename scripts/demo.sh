@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds git-varn-format and runs it on a scratch repository with the stand-in formatter:
-# a badly formatted staged edit, shown with --diff, then written into the working tree.
+# a badly formatted staged edit, shown with --diff, then written into the working tree. The
+# scratch repository is kept, and the last lines say where it is and how to remove it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/ensure_build_tools.sh
@@ -11,7 +12,8 @@ cmake --build build-demo -j "$(nproc 2>/dev/null || echo 2)" --target git-varn-f
 
 root=$(mktemp -d "${TMPDIR:-/tmp}/git-varn-format-demo.XXXXXX")
 export HOME="$root/home" GIT_CONFIG_NOSYSTEM=1 GIT_PAGER=cat
-export PATH="$PWD/build-demo/bin:$PWD/build-demo/stand-in:$PATH"
+tool_path="$PWD/build-demo/bin:$PWD/build-demo/stand-in"
+export PATH="$tool_path:$PATH"
 mkdir -p "$HOME" "$root/repo"
 cd "$root/repo"
 git init -q -b main .
@@ -31,9 +33,12 @@ run() {
     echo "(exit status $?)"
     set -e
 }
-echo "Scratch repository: $root/repo"
 run git varn-format -h
 run git varn-format --diff
 run git varn-format
 run git diff
-rm -rf "$root"
+echo
+echo "The scratch repository is kept: $root/repo"
+echo "To try more in it, put the demo's build first on PATH:"
+echo "    export PATH=\"$tool_path:\$PATH\""
+echo "To remove it: rm -rf $root"

@@ -4,6 +4,7 @@
 #include "support/required_program.hpp"
 #include "support/temp_repo.hpp"
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -116,6 +117,26 @@ TEST(Install, GitRunsTheInstalledToolAndOpensItsManualPage)
             << page.out;
         EXPECT_NE(page.out.find("EXIT STATUS"), std::string::npos);
     }
+}
+
+// A build without tests makes the tool alone: the stand-in formatter is built only when a target
+// that needs it is named. `make -n -k` lists what `all` would compile without compiling it.
+TEST(Install, ABuildWithoutTestsLeavesTheStandInFormatterOut)
+{
+    TempRepo scratch;
+    const std::string build = scratch.root() + "/build";
+    ChildRequest request;
+    request.directory = scratch.root();
+    const char* search_path = std::getenv("PATH");
+    request.environment = {"PATH=" + std::string(search_path != nullptr ? search_path : "/usr/bin:/bin"), "LC_ALL=C"};
+    request.words = {"cmake", "-S", TempRepo::source_dir(), "-B", build, "-DGVF_BUILD_TESTS=OFF"};
+    ChildResult configured = run_child(request);
+    ASSERT_EQ(configured.status, 0) << configured.out << configured.err;
+
+    request.words = {"cmake", "--build", build, "--", "-n", "-k"};
+    ChildResult planned = run_child(request);
+    EXPECT_NE(planned.out.find("src/frontend/main.cpp"), std::string::npos) << planned.out;
+    EXPECT_EQ(planned.out.find("varn_format.cpp"), std::string::npos) << planned.out;
 }
 
 }  // namespace
