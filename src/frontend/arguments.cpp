@@ -201,8 +201,8 @@ void check_argument_combination(const CommitsAndFiles& commits_and_files, const 
     if (count == 2 && options.staged) {
         die("--staged is not allowed when two commits are given");
     }
-    if (count == 2 && !options.diff) {
-        die("--diff is required when two commits are given");
+    if (count == 2 && !options.diff && !options.diffstat) {
+        die("--diff or --diffstat is required when two commits are given");
     }
     if (count < 2 && options.diff_from_common_commit) {
         die("--diff_from_common_commit is only allowed when two commits are given");

@@ -326,9 +326,8 @@ TEST(FrontEnd, ArgumentRuleViolationsStopWithTheirMessages)
         std::string err;
     };
     const std::vector<Case> cases = {
-        {{"HEAD~1", "main", "foo.c"}, "error: --diff is required when two commits are given\n"},
-        {{"HEAD~1", "HEAD"}, "error: --diff is required when two commits are given\n"},
-        {{"--diffstat", "HEAD~1", "HEAD"}, "error: --diff is required when two commits are given\n"},
+        {{"HEAD~1", "main", "foo.c"}, "error: --diff or --diffstat is required when two commits are given\n"},
+        {{"HEAD~1", "HEAD"}, "error: --diff or --diffstat is required when two commits are given\n"},
         {{"HEAD~1", "HEAD", "main"}, "error: at most two commits allowed; 3 given\n"},
         {{"--diff", "--staged", "HEAD~1", "HEAD", "main"}, "error: at most two commits allowed; 3 given\n"},
         {{"HEAD~1", "HEAD", "main", "--"}, "error: at most two commits allowed; 3 given\n"},

@@ -104,8 +104,9 @@ TEST(Outcome, EveryModeShowsOrAppliesWithItsStatus)
     for (const Case& mode : modes) {
         for (const auto& [shown, shown_name] : outcomes) {
             bool shows_diff = shown == Shown::diff || shown == Shown::both;
-            if (mode.mode == Mode::two_commits && !shows_diff) {
-                continue;  // two commits require --diff
+            bool applies = shown == Shown::apply || shown == Shown::apply_quietly;
+            if (mode.mode == Mode::two_commits && applies) {
+                continue;  // two commits are only shown
             }
             for (bool formattable : {true, false}) {
                 SCOPED_TRACE(mode.mode_name + ", " + shown_name + (formattable ? "" : ", nothing to format"));
@@ -128,7 +129,6 @@ TEST(Outcome, EveryModeShowsOrAppliesWithItsStatus)
                 ChildResult result = repo.run_tool(args);
 
                 EXPECT_EQ(result.err, "");
-                bool applies = shown == Shown::apply || shown == Shown::apply_quietly;
                 if (!formattable) {
                     EXPECT_EQ(result.status, 0);
                     bool quiet = shown == Shown::apply_quietly || mode.mode == Mode::two_commits;
@@ -220,6 +220,15 @@ TEST(Outcome, TwoCommitDiffShowsOnlyFilesTheFormatterChanged)
                           " int v3;\n"
                           " int v4;\n"
                           " int v5;\n");
+    // The stat of two commits, however they are named, counts the same file alone.
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+             {"--diffstat", "HEAD~1", "HEAD"}, {"--diffstat", "HEAD~1..HEAD"}, {"--diffstat", "HEAD~1...HEAD"},
+             {"--diffstat", "HEAD^!"}}) {
+        SCOPED_TRACE(::testing::PrintToString(args));
+        ChildResult stat = repo.run_tool(args);
+        EXPECT_EQ(stat.status, 1) << stat.err;
+        EXPECT_EQ(stat.out, " a.c | 2 +-\n 1 file changed, 1 insertion(+), 1 deletion(-)\n");
+    }
     index.expect_untouched();
 }
 
