@@ -17,6 +17,7 @@ namespace {
 
 bool g_status_line_open = false;
 bool g_quote_high_bytes = true;
+bool g_verbose_to_standard_error = false;
 
 void put(std::FILE* stream, std::string_view text)
 {
@@ -55,6 +56,20 @@ void write_error_line(std::string_view line)
     begin_error_output();
     put(stderr, line);
     std::fputc('\n', stderr);
+}
+
+void write_verbose_line(std::string_view line)
+{
+    if (g_verbose_to_standard_error) {
+        write_error_line(line);
+    } else {
+        write_line(line);
+    }
+}
+
+void send_verbose_lines_to_standard_error()
+{
+    g_verbose_to_standard_error = true;
 }
 
 void write_status_line(std::string_view text)

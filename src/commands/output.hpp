@@ -27,6 +27,12 @@ void write_line(std::string_view line);
 // Writes `line` and a newline to standard error.
 void write_error_line(std::string_view line);
 
+// Writes a line of the verbose report (lists of files, tree ids): to standard output, or to
+// standard error once `send_verbose_lines_to_standard_error` was called, so that a run whose
+// standard output is a diff (`-v --diff > fix.patch`) keeps it a clean one.
+void write_verbose_line(std::string_view line);
+void send_verbose_lines_to_standard_error();
+
 // Flushes both streams; a failed write to standard output ends the run as said above.
 void flush_output();
 

@@ -67,7 +67,7 @@ void filter_ignored_files(ChangedLines& changed_lines, const std::string& binary
 {
     IgnoreList list = list_ignored_files(binary, changed_lines);
     if (!list.supported && verbosity >= 1) {
-        commands::write_line("varn-format has no ignore list; no file is ignored");
+        commands::write_verbose_line("varn-format has no ignore list; no file is ignored");
     }
     if (!list.ignored.empty()) {
         changed_lines.remove_if([&](const FileRanges& entry) { return list.ignored.count(std::string(entry.file)) != 0; });
@@ -80,17 +80,17 @@ void write_report(const std::vector<std::string>& before, const ChangedLines& ch
     for (const std::string& name : before) {
         if (!changed_lines.contains(name)) {
             if (!header_written) {
-                commands::write_line(
+                commands::write_verbose_line(
                     "Ignoring the following files (wrong extension, symlink, or ignored by varn-format):");
                 header_written = true;
             }
-            commands::write_line("    " + commands::display_name(name));
+            commands::write_verbose_line("    " + commands::display_name(name));
         }
     }
     if (!changed_lines.empty()) {
-        commands::write_line("Running varn-format on the following files:");
+        commands::write_verbose_line("Running varn-format on the following files:");
         for (const FileRanges& entry : changed_lines) {
-            commands::write_line("    " + commands::display_name(entry.file));
+            commands::write_verbose_line("    " + commands::display_name(entry.file));
         }
     }
 }

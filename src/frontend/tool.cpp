@@ -99,6 +99,10 @@ int run_tool(const std::vector<std::string>& arguments)
     SplitWords words = split_dash_dash(arguments);
     Options options = parse_options(words.before, config, std::cout, std::cerr);
     int verbosity = options.verbosity();
+    if (options.diff || options.diffstat) {
+        // Standard output holds what Git shows and the one-line results, which scripts keep.
+        commands::send_verbose_lines_to_standard_error();
+    }
 
     CommitsAndFiles commits_and_files =
         interpret_args(options.args, words.dash_dash, options.commit, unborn_head_base(options),

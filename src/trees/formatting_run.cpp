@@ -61,8 +61,8 @@ std::optional<FormattedTrees> build_formatted_trees(const discovery::ChangedLine
         break;
     }
     if (request.verbosity >= 1) {
-        commands::write_line("old tree: " + trees.old_tree);
-        commands::write_line("new tree: " + trees.new_tree);
+        commands::write_verbose_line("old tree: " + trees.old_tree);
+        commands::write_verbose_line("new tree: " + trees.new_tree);
     }
     if (trees.old_tree == trees.new_tree) {
         if (request.verbosity >= 0) {

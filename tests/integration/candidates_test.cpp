@@ -176,8 +176,8 @@ TEST(Candidates, ConflictsAreListedAmongTheIgnoredFilesWhenVerbose)
     ChildResult result = repo.run_tool({"--diff", "-v", "--", "a.c"});
 
     EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(result.err, "skipping a.c: unresolved merge conflict\n");
-    EXPECT_EQ(result.out, k_ignoring_header + "\n    a.c\nno modified files to format\n");
+    EXPECT_EQ(result.err, "skipping a.c: unresolved merge conflict\n" + k_ignoring_header + "\n    a.c\n");
+    EXPECT_EQ(result.out, "no modified files to format\n");
     index.expect_untouched();
 }
 

@@ -40,7 +40,7 @@ TEST(Discovery, SymlinksIgnoredFilesAndWrongExtensionsAreReportedBeforeTheKeptFi
     fs::create_symlink("a.c", repo.path("link.c"));
     repo.git({"add", "-A"});
 
-    ChildResult result = repo.run_tool({"-v", "--diff", "--jobs=1"});
+    ChildResult result = repo.run_tool({"-v", "--jobs=1"});
 
     EXPECT_EQ(result.status, 1) << result.err;
     EXPECT_EQ(result.err, "");
@@ -364,8 +364,8 @@ TEST(Discovery, IgnoreFileOfTheTopLevelAppliesWhenRunFromASubdirectory)
     ChildResult result = repo.run_tool_with(run);
 
     EXPECT_EQ(result.status, 1) << result.err;
-    EXPECT_EQ(result.out.rfind(k_ignoring_header + "\n    sub/t.c\n" + k_running_header + "\n    sub/s.c\n", 0), 0u)
-        << result.out;
+    EXPECT_EQ(result.err.rfind(k_ignoring_header + "\n    sub/t.c\n" + k_running_header + "\n    sub/s.c\n", 0), 0u)
+        << result.err;
     EXPECT_EQ(repo.formatter_log(), "-list-ignored sub/s.c sub/t.c\n--lines=1:1 sub/s.c\n");
 }
 

@@ -2,6 +2,7 @@
 // words with the rules that tie them to the options, and the verbosity.
 
 #include "support/project_version.hpp"
+#include "support/run_checks.hpp"
 #include "support/temp_repo.hpp"
 
 #include <filesystem>
@@ -33,10 +34,10 @@ const std::string k_description =
     "  If you're on a branch off main, to format everything touched on your branch:\n"
     "    git varn-format main\n"
     "\n"
-    "If two commits are given (requires --diff), run varn-format on all lines in the\n"
-    "second <commit> that differ from the first <commit>.  A range stands for two\n"
-    "commits: A..B for A and B, A...B for their merge base and B, and A^! for the\n"
-    "first parent of A and A:\n"
+    "If two commits are given (requires --diff or --diffstat), run varn-format on all\n"
+    "lines in the second <commit> that differ from the first <commit>.  A range stands\n"
+    "for two commits: A..B for A and B, A...B for their merge base and B, and A^! for\n"
+    "the first parent of A and A:\n"
     "    git varn-format --diff main...HEAD\n"
     "\n"
     "With --merge-base, the diff starts at the merge base of <commit> and HEAD (of the\n"
@@ -477,6 +478,46 @@ TEST(FrontEnd, VerbosityIsVerboseCountMinusQuietCount)
         EXPECT_TRUE(std::regex_match(result.out, std::regex(c.out_pattern))) << result.out;
         EXPECT_EQ(repo.read("a.c"), "int a;\n    int b;\n");
     }
+}
+
+// Beside a diff or a diffstat, standard output holds only what Git printed or the one-line
+// result, so that `-v --diff > fix.patch` is a patch; the verbose lines go to standard error.
+TEST(FrontEnd, VerboseLinesBesideADiffGoToStandardError)
+{
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::string out_pattern;  // regular expressions for the whole streams
+        std::string err_pattern;
+    };
+    const std::string trees = "old tree: [0-9a-f]{40}\nnew tree: [0-9a-f]{40}\n";
+    const std::string running = "Running varn-format on the following files:\n    a\\.c\n";
+    const std::vector<Case> cases = {
+        {{"-v", "--diff", "--", "a.c"}, 1, "diff --git a/a\\.c b/a\\.c\n(.*\n)*", running + trees},
+        {{"-v", "--diffstat", "--", "a.c"}, 1, " a\\.c \\| 2 \\+-\n 1 file changed.*\n", running + trees},
+        {{"-v", "--diff", "--extensions=h", "--", "a.c"}, 0, "no modified files to format\n",
+         "Ignoring the following files \\(wrong extension, symlink, or ignored by varn-format\\):\n    a\\.c\n"},
+        {{"-v", "--diff", "--", "b.c"}, 0, "varn-format did not modify any files\n",
+         "Running varn-format on the following files:\n    b\\.c\n" + trees},
+    };
+    TempRepo repo;
+    repo.write("a.c", "int a;\n");
+    repo.write("b.c", "int b;\n");
+    repo.commit_all();
+    repo.write("a.c", "int a;\n\tint a2; \n");
+    repo.write("b.c", "int b;\nint b2;\n");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.args));
+        ChildResult result = repo.run_tool(c.args);
+
+        EXPECT_EQ(result.status, c.status) << result.err;
+        EXPECT_TRUE(std::regex_match(result.out, std::regex(c.out_pattern))) << result.out;
+        EXPECT_TRUE(std::regex_match(result.err, std::regex(c.err_pattern))) << result.err;
+    }
+    // What standard output held is a patch Git applies.
+    ChildResult patch = repo.run_tool({"-v", "--diff"});
+    ChildResult applied = git_with_env(repo, {}, {"apply", "--check", "-"}, patch.out);
+    EXPECT_EQ(applied.status, 0) << applied.err;
 }
 
 }  // namespace

@@ -312,7 +312,7 @@ TEST(StandardOutput, AFailedWriteIsAFailure)
     const std::vector<Case> cases = {
         {"diffstat", "git varn-format --diffstat >/dev/full", 2, full},
         {"diff", "git varn-format --diff >/dev/full", 2, full},
-        {"the tool's own lines", "git varn-format -v --diff >/dev/full", 2, full},
+        {"the tool's own lines", "git varn-format --diff --extensions=h >/dev/full", 2, full},
         {"a reader that stops reading", "git varn-format --diff | true", 141, ""},
     };
     for (const Case& row : cases) {

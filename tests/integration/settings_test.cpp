@@ -25,10 +25,11 @@ TEST(Settings, FormatterWithoutAnIgnoreListFormatsEveryCandidate)
         bool changed;
         int status;
         std::string out;
+        std::string err = "";
     };
     const std::string running = "Running varn-format on the following files:\n    a.c\n    b.c\n";
     const std::vector<Case> cases = {
-        {{"--diff", "-v"}, true, 1, k_no_ignore_list + "\n" + running},
+        {{"--diff", "-v"}, true, 1, "diff --git a/a.c b/a.c\n", k_no_ignore_list + "\n" + running},
         {{"--diff"}, true, 1, ""},
         {{"-v"}, false, 0, k_no_ignore_list + "\nno modified files to format\n"},
         {{}, false, 0, "no modified files to format\n"},
@@ -53,7 +54,7 @@ TEST(Settings, FormatterWithoutAnIgnoreListFormatsEveryCandidate)
         ChildResult result = repo.run_tool_with(run);
 
         EXPECT_EQ(result.status, c.status) << result.err;
-        EXPECT_EQ(result.err, "");
+        EXPECT_EQ(result.err.substr(0, c.err.size()), c.err);
         EXPECT_EQ(result.out.substr(0, c.out.size()), c.out) << result.out;
         const std::vector<std::string> both = {"--lines=2:2 a.c", "--lines=2:2 b.c"};
         EXPECT_EQ(formatting_calls(repo), c.changed ? both : std::vector<std::string>{});

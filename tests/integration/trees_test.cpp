@@ -349,7 +349,8 @@ TEST(FormattedTrees, FileModesCarryIntoTheFormattedTree)
         ChildResult result = repo.run_tool(row.args);
 
         EXPECT_EQ(result.status, 1) << result.err;
-        std::string new_tree = verbose_value(result.out, "new tree");
+        // Beside a diff the verbose lines go to standard error.
+        std::string new_tree = verbose_value(result.out + result.err, "new tree");
         ASSERT_FALSE(new_tree.empty()) << result.out;
         std::string entry = repo.git({"ls-tree", new_tree, "a.c"}).out;
         EXPECT_EQ(entry.substr(0, entry.find(' ')), row.tree_mode) << entry;
@@ -428,9 +429,9 @@ TEST(FormattedTrees, TwoCommitTreeHoldsOnlyCandidatesAndTheDiffOnlyChangedFiles)
     ChildResult result = repo.run_tool({"-v", "--diff", "--jobs=1", "HEAD~1", "HEAD"});
 
     EXPECT_EQ(result.status, 1) << result.err;
-    EXPECT_EQ(verbose_value(result.out, "old tree"), "HEAD");
-    std::string new_tree = verbose_value(result.out, "new tree");
-    ASSERT_FALSE(new_tree.empty()) << result.out;
+    EXPECT_EQ(verbose_value(result.err, "old tree"), "HEAD");
+    std::string new_tree = verbose_value(result.err, "new tree");
+    ASSERT_FALSE(new_tree.empty()) << result.err;
     EXPECT_EQ(repo.git({"ls-tree", "-r", "--name-only", new_tree}).out, "a.c\nc.c\nsub/b.c\n");
     EXPECT_EQ(formatting_calls(repo), (Lines{"--lines=2:2 --assume-filename=a.c", "--lines=4:4 --assume-filename=c.c",
                                              "--lines=3:3 --assume-filename=sub/b.c"}));
