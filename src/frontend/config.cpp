@@ -4,6 +4,9 @@
 #include "commands/run.hpp"
 #include "commands/text.hpp"
 
+#include <pwd.h>
+#include <vector>
+
 namespace gvf::frontend {
 
 ConfigMap parse_git_config(std::string_view listing)
@@ -48,6 +51,41 @@ std::optional<std::string> config_value(const ConfigMap& config, const std::stri
         return std::nullopt;
     }
     return found->second;
+}
+
+namespace {
+
+std::optional<std::string> home_of_user(const std::string& user)
+{
+    std::vector<char> buffer(16384);
+    struct passwd entry;
+    struct passwd* found = nullptr;
+    if (getpwnam_r(user.c_str(), &entry, buffer.data(), buffer.size(), &found) != 0 || found == nullptr ||
+        found->pw_dir == nullptr) {
+        return std::nullopt;
+    }
+    return std::string(found->pw_dir);
+}
+
+}  // namespace
+
+std::optional<std::string> expand_user_path(const std::string& path, const std::optional<std::string>& home)
+{
+    if (path.empty() || path.front() != '~') {
+        return path;
+    }
+    std::size_t slash = path.find('/');
+    std::string user = path.substr(1, slash == std::string::npos ? std::string::npos : slash - 1);
+    std::optional<std::string> directory = user.empty() ? home : home_of_user(user);
+    if (!directory) {
+        return std::nullopt;
+    }
+    std::string rest = slash == std::string::npos ? std::string() : path.substr(slash);
+    // "~/x" with HOME "/" is "/x", not "//x".
+    if (!rest.empty() && !directory->empty() && directory->back() == '/') {
+        directory->pop_back();
+    }
+    return *directory + rest;
 }
 
 }  // namespace gvf::frontend

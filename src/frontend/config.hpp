@@ -33,4 +33,9 @@ std::optional<std::string> config_value(const ConfigMap& config, const std::stri
 // in any case); `fallback` when it is not set.
 bool config_flag(const ConfigMap& config, const std::string& key, bool fallback);
 
+// A path setting as Git reads one: a leading "~/" (or a lone "~") is the home directory `home`,
+// a leading "~NAME/" the home directory of the user NAME; any other path is returned as it is.
+// Nothing when it names a home directory that is not known (`home` absent, no such user).
+std::optional<std::string> expand_user_path(const std::string& path, const std::optional<std::string>& home);
+
 }  // namespace gvf::frontend

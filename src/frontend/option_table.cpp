@@ -3,6 +3,7 @@
 #include "commands/text.hpp"
 #include "discovery/extensions.hpp"
 
+#include <cstdlib>
 #include <thread>
 
 namespace gvf::frontend {
@@ -156,6 +157,18 @@ Options default_options(const ConfigMap& config, std::vector<BadSetting>& bad_se
     Options options;
     options.binary = config_value(config, "varnformat.binary").value_or("varn-format");
     options.binary_configured = config.count("varnformat.binary") != 0;
+    if (options.binary_configured && config.bare_keys.count("varnformat.binary") == 0) {
+        // A path setting, so "~/" is the home directory, as in Git's own path settings.
+        const char* home = std::getenv("HOME");
+        std::optional<std::string> expanded =
+            expand_user_path(options.binary, home != nullptr ? std::optional<std::string>(home) : std::nullopt);
+        if (expanded) {
+            options.binary = *expanded;
+        } else {
+            bad_settings.push_back(BadSetting{"varnFormat.binary", "binary",
+                                              "cannot expand the home directory in \"" + options.binary + "\""});
+        }
+    }
     std::optional<std::string> commit = config_value(config, "varnformat.commit");
     options.commit = commit.value_or("HEAD");
     options.commit_configured = commit.has_value();

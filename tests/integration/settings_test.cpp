@@ -85,7 +85,8 @@ TEST(Settings, OtherFailuresOfTheIgnoreListQueryStopTheRun)
 }
 
 // A relative varnFormat.binary names a formatter kept in the repository, from every directory;
-// a relative --binary is relative to where the run starts; a bare name is looked up on PATH.
+// a relative --binary is relative to where the run starts; a bare name is looked up on PATH; a
+// configured "~/" is the home directory.
 TEST(Settings, ConfiguredFormatterPathIsRelativeToTheTopLevel)
 {
     struct Case {
@@ -103,6 +104,7 @@ TEST(Settings, ConfiguredFormatterPathIsRelativeToTheTopLevel)
          "tools/varn-format"},
         {"command line, relative to the subdirectory", "", {"--binary=deep/fmt"}, "src", "src/deep/fmt"},
         {"configured bare name is looked up on PATH", "varn-format", {}, "src", ""},
+        {"configured under the home directory", "~/bin/varn-format", {}, "src", "~/bin/varn-format"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -111,7 +113,7 @@ TEST(Settings, ConfiguredFormatterPathIsRelativeToTheTopLevel)
         repo.commit_all();
         repo.write("src/deep/a.c", "int a; \n");
         const std::string started_by_log = repo.root() + "/started-by.log";
-        for (const char* wrapper : {"tools/varn-format", "src/deep/fmt"}) {
+        for (const char* wrapper : {"tools/varn-format", "src/deep/fmt", "../home/bin/varn-format"}) {
             repo.write(wrapper, "#!/bin/sh\nprintf '%s\\n' \"$0\" >> '" + started_by_log + "'\nexec '" +
                                     TempRepo::stand_in_dir() + "/varn-format' \"$@\"\n");
             fs::permissions(repo.path(wrapper), fs::perms::owner_all);
@@ -131,7 +133,9 @@ TEST(Settings, ConfiguredFormatterPathIsRelativeToTheTopLevel)
         EXPECT_EQ(result.err, "");
         std::string expected;
         if (!c.started_as.empty()) {
-            const std::string path = fs::canonical(repo.path()).string() + "/" + c.started_as + "\n";
+            bool from_home = c.started_as.rfind("~/", 0) == 0;
+            const std::string path = from_home ? repo.root() + "/home" + c.started_as.substr(1) + "\n"
+                                               : fs::canonical(repo.path()).string() + "/" + c.started_as + "\n";
             expected = path + path;
         }
         EXPECT_EQ(repo.read("../started-by.log"), expected);

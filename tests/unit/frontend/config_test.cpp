@@ -183,5 +183,39 @@ TEST(DefaultOptions, ABinaryFromTheConfigurationIsMarkedAsSuch)
     EXPECT_EQ(options.binary, "fmt");
 }
 
+TEST(ExpandUserPath, TableOfPaths)
+{
+    struct Case {
+        const char* name;
+        std::string path;
+        std::optional<std::string> home;
+        std::optional<std::string> expected;
+    };
+    const std::vector<Case> cases = {
+        {"home and a path", "~/bin/fmt", "/home/me", "/home/me/bin/fmt"},
+        {"home alone", "~", "/home/me", "/home/me"},
+        {"home with a trailing slash", "~/fmt", "/home/me/", "/home/me/fmt"},
+        {"home at the root", "~/fmt", "/", "/fmt"},
+        {"no home", "~/bin/fmt", std::nullopt, std::nullopt},
+        {"a tilde later on", "bin/~/fmt", "/home/me", "bin/~/fmt"},
+        {"a relative path", "tools/fmt", std::nullopt, "tools/fmt"},
+        {"an absolute path", "/opt/fmt", "/home/me", "/opt/fmt"},
+        {"a user who does not exist", "~no-such-user-of-this-machine/fmt", "/home/me", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(expand_user_path(c.path, c.home), c.expected);
+    }
+}
+
+TEST(DefaultOptions, AConfiguredBinaryWithAnUnknownHomeIsABadSetting)
+{
+    std::vector<BadSetting> bad;
+    default_options({{"varnformat.binary", "~no-such-user-of-this-machine/fmt"}}, bad);
+    ASSERT_EQ(bad.size(), 1U);
+    EXPECT_EQ(bad[0].key, "varnFormat.binary");
+    EXPECT_EQ(bad[0].problem, "cannot expand the home directory in \"~no-such-user-of-this-machine/fmt\"");
+}
+
 }  // namespace
 }  // namespace gvf::frontend
