@@ -31,7 +31,7 @@ void check_setup(int error, const char* what)
 // Owns the posix_spawn attribute objects for one start.
 class SpawnSetup {
 public:
-    explicit SpawnSetup(bool interactive)
+    SpawnSetup(bool interactive, bool own_group)
     {
         check_setup(posix_spawn_file_actions_init(&m_actions), "file actions");
         if (int error = posix_spawnattr_init(&m_attributes); error != 0) {
@@ -51,7 +51,7 @@ public:
             check_setup(posix_spawnattr_setsigdefault(&m_attributes, &defaults), "signal defaults");
             check_setup(posix_spawnattr_setsigmask(&m_attributes, &original_signal_mask()), "signal mask");
             short flags = POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK;
-            if (!interactive) {
+            if (own_group) {
                 check_setup(posix_spawnattr_setpgroup(&m_attributes, 0), "process group");
                 flags |= POSIX_SPAWN_SETPGROUP;
             }
@@ -132,9 +132,9 @@ void ensure_standard_descriptors()
 }
 
 Process::Process(Command command, SpawnOptions options)
-    : m_command(std::move(command)), m_own_group(!options.interactive)
+    : m_command(std::move(command)), m_own_group(options.own_group)
 {
-    SpawnSetup setup(options.interactive);
+    SpawnSetup setup(options.interactive, options.own_group);
     Fd child_ends[3];
     int sources[3] = {
         prepare_stream(options.in, true, m_input, child_ends[0]),

@@ -7,9 +7,10 @@
 // `end_processes`: the tool's pipe ends are closed, SIGTERM goes to every child at once, and
 // SIGKILL to those still running when one shared deadline of 2 seconds has passed; so a child is
 // always reaped, and soon, before the scope that started it (the temporary index above all) is
-// left. A child that does not use the terminal runs in a process group of its own, which is
-// signalled as a whole (a wrapper script's own children end with it); interactive children stay
-// in the terminal's group, so that the terminal's keys reach them. Each standard stream is inherited, a new pipe whose
+// left. A formatter runs in a process group of its own, which is signalled as a whole (a
+// wrapper script's own children end with it); every other child stays in the tool's group, the
+// terminal's, so that the terminal's keys, and the terminal itself, reach it as they reach the
+// tool. Each standard stream is inherited, a new pipe whose
 // other end the `Process` keeps, a new pipe closed at once (an empty input), or a descriptor
 // handed over, such as another child's output. The tool's copy of a handed-over descriptor is
 // closed as soon as the child has started.
@@ -59,7 +60,11 @@ struct SpawnOptions {
     const Environment* env = nullptr;  // nullptr: the tool's environment
     std::string missing_message;
     std::string missing_hint;          // shown after `missing_message`, when set
-    bool interactive = false;          // uses the terminal: stays in the terminal's process group
+    bool interactive = false;          // uses the terminal: may be stopped for touching it from the background
+    // A formatter (an outside program, perhaps a wrapper of several) leads a process group of
+    // its own, signalled and ended as a whole. Every other child stays in the tool's group, the
+    // terminal's, so that a Git filter that asks on the terminal (a pass-phrase) is not stopped.
+    bool own_group = false;
 };
 
 class Process {
@@ -95,7 +100,7 @@ private:
 
     Command m_command;
     pid_t m_pid = -1;
-    bool m_own_group = true;
+    bool m_own_group = false;
     bool m_waited = false;
     bool m_ended = false;
     int m_status = 0;

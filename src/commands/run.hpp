@@ -20,6 +20,7 @@ struct RunOptions {
     const Environment* env = nullptr;
     std::string missing_message;
     std::string missing_hint;
+    bool own_group = false;  // see `SpawnOptions::own_group`
 };
 
 std::string run(const Command& command, const RunOptions& options = {});

@@ -12,7 +12,7 @@
 // never finds the lists half changed. SIGPIPE is ignored for the whole run: a child that stops
 // reading becomes a reported failure, not a silent death. SIGCHLD is reset to its default, since
 // a parent may hand on "ignored", which would make every wait fail. SIGTTOU is ignored, so that
-// children in process groups of their own can write to the terminal even with `stty tostop`.
+// formatters, in process groups of their own, can write to the terminal even with `stty tostop`.
 
 #include <csignal>
 #include <string>

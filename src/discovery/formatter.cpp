@@ -86,6 +86,7 @@ IgnoreList list_ignored_files(const std::string& binary, const ChangedLines& fil
     commands::RunOptions options;
     options.missing_message = missing_formatter_message(binary);
     options.missing_hint = k_missing_formatter_hint;
+    options.own_group = true;
     const commands::Command base = {binary, "-list-ignored"};
     const std::size_t room = commands::argument_room();
     std::size_t next = 0;

@@ -1,16 +1,20 @@
 // Children that always end: waits that cannot be fooled by an inherited SIGCHLD setting, and
 // interrupts that end formatters which ignore them, and the children of wrapper scripts.
 
+#include "commands/fd.hpp"
 #include "support/child.hpp"
 #include "support/run_checks.hpp"
 #include "support/temp_repo.hpp"
 
 #include <algorithm>
 #include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace gvf::testing {
 namespace {
@@ -162,6 +166,61 @@ TEST(Children, AFailureEndsTheRunningFormattersAsOneSet)
     EXPECT_EQ(ended_names, (std::vector<std::string>{"b.c", "c.c", "d.c"}));
     EXPECT_EQ(repo.read("b.c"), "int a;  \n");
     index.expect_untouched();
+}
+
+// A clean or smudge filter may ask for a pass-phrase on the terminal. The Git children that run
+// filters stay in the terminal's foreground group with the tool, so the question reaches the
+// user instead of stopping the filter (and the run) for reading from the background.
+TEST(Children, AFilterThatAsksOnTheTerminalIsAnswered)
+{
+    struct Case {
+        std::string name;
+        std::vector<std::string> args;
+        int status;
+    };
+    const std::vector<Case> cases = {
+        {"working tree, shown", {"--diff"}, 1},
+        {"staged, shown", {"--staged", "--diff"}, 1},
+        {"working tree, applied", {}, 1},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        TempRepo repo;
+        const std::string asked = quoted(repo.root() + "/asked");
+        // Without a terminal (the test's own commits) the filter only passes the content on.
+        const std::string ask = "{ read answer < /dev/tty && echo \"$answer\" >> " + asked + "; } 2>/dev/null; cat";
+        repo.git({"config", "filter.ask.clean", ask});
+        repo.git({"config", "filter.ask.smudge", ask});
+        repo.write(".gitattributes", "*.c filter=ask\n");
+        make_change(repo);
+        UserIndexCheck index(repo);
+
+        int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+        ASSERT_GE(master, 0);
+        commands::Fd terminal_master(master);
+        ASSERT_EQ(grantpt(master), 0);
+        ASSERT_EQ(unlockpt(master), 0);
+        std::string answers;
+        for (int i = 0; i < 40; ++i) {
+            answers += "yes\n";
+        }
+        ASSERT_EQ(write(master, answers.data(), answers.size()), static_cast<ssize_t>(answers.size()));
+        ChildRequest request;
+        request.words = {"git-varn-format"};
+        request.words.insert(request.words.end(), row.args.begin(), row.args.end());
+        request.directory = repo.path();
+        request.environment = repo.environment(ToolRun{});
+        request.terminal = ptsname(master);
+        BackgroundChild tool(request, repo.root() + "/tool.out", repo.root() + "/tool.err");
+
+        std::optional<int> status = tool.wait_for(std::chrono::seconds(20), repo.path());
+
+        ASSERT_TRUE(status.has_value()) << "the run did not end: a filter was stopped on the terminal";
+        EXPECT_EQ(*status, row.status) << repo.read("../tool.err");
+        EXPECT_NE(read_file(repo.root() + "/asked"), "") << "no filter asked";
+        EXPECT_EQ(repo.read("a.c"), row.args.empty() ? "int a;\n" : "int a;  \n");
+        index.expect_untouched();
+    }
 }
 
 }  // namespace

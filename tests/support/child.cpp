@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <poll.h>
 #include <stdexcept>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
@@ -65,6 +66,14 @@ std::string program_path(const std::string& program, const std::vector<std::stri
 {
     if (dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0) {
         _exit(126);
+    }
+    if (!request.terminal.empty()) {
+        int terminal = -1;
+        if (setsid() < 0 || (terminal = open(request.terminal.c_str(), O_RDWR)) < 0 ||
+            ioctl(terminal, TIOCSCTTY, 0) < 0) {
+            _exit(126);
+        }
+        close(terminal);
     }
     if (!request.directory.empty() && chdir(request.directory.c_str()) != 0) {
         _exit(126);
@@ -217,11 +226,16 @@ BackgroundChild::BackgroundChild(const ChildRequest& request, const std::string&
     commands::Fd err = checked_open(err_path, O_WRONLY | O_CREAT | O_TRUNC);
     m_pid = checked_fork();
     if (m_pid == 0) {
-        setpgid(0, 0);
+        if (request.terminal.empty()) {
+            setpgid(0, 0);
+        }
         exec_in_child(exec.path, exec.argv.data(), exec.envp.data(), request, in.get(), out.get(), err.get());
     }
-    // Set from both sides, so that the group exists before either goes on.
-    setpgid(m_pid, m_pid);
+    // Set from both sides, so that the group exists before either goes on; a new session makes
+    // its own.
+    if (request.terminal.empty()) {
+        setpgid(m_pid, m_pid);
+    }
 }
 
 BackgroundChild::~BackgroundChild()

@@ -28,11 +28,15 @@ struct ChildRequest {
     std::optional<unsigned long> file_size_limit;
     // Signals the child starts with ignored, as a parent can hand them on.
     std::vector<int> ignored_signals;
+    // A terminal (the slave side of a pseudo-terminal) for the background child to lead a new
+    // session on, as its controlling terminal, in the terminal's foreground process group.
+    std::string terminal;
 };
 
 ChildResult run_child(const ChildRequest& request);
 
-// A child started in the background, in a process group of its own. Whatever way a test ends,
+// A child started in the background, in a process group of its own (or a session, see
+// `ChildRequest::terminal`). Whatever way a test ends,
 // the destructor kills the group and reaps the child if it is still running, so an early ASSERT
 // leaves no child (and none of its children) behind.
 class BackgroundChild {
