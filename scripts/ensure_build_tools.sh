@@ -44,7 +44,7 @@ gvf_ensure_build_tools() {
     if [ "$mode" = tests ] || [ "$mode" = libcxx ]; then
         [ -f /usr/include/gtest/gtest.h ] || missing+=(libgtest-dev)
         # Single tests render the manual page, load the shell completions, drive a terminal,
-        # run the pre-commit framework and unpack the Debian package.
+        # run the pre-commit framework, unpack the Debian package and set ACLs and extended attributes.
         command -v groff >/dev/null 2>&1 || optional+=(groff-base)
         command -v man >/dev/null 2>&1 || optional+=(man-db)
         [ -f /usr/share/bash-completion/bash_completion ] || optional+=(bash-completion)
@@ -52,6 +52,9 @@ gvf_ensure_build_tools() {
         command -v zsh >/dev/null 2>&1 || optional+=(zsh)
         command -v pre-commit >/dev/null 2>&1 || optional+=(pre-commit)
         command -v dpkg-deb >/dev/null 2>&1 || optional+=(dpkg)
+        # ACL entries and extended attributes that a written file must keep.
+        command -v setfacl >/dev/null 2>&1 || optional+=(acl)
+        command -v setfattr >/dev/null 2>&1 || optional+=(attr)
     fi
     if [ "$mode" = libcxx ]; then
         # GoogleTest is built from its sources against libc++: Debian's library uses libstdc++.

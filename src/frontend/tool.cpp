@@ -64,8 +64,8 @@ std::optional<trees::FormattedTrees> format_changed_lines(const trees::Formattin
     return trees::build_formatted_trees(changed_lines, request);
 }
 
-int show_or_apply(const Options& options, discovery::Side side, const trees::FormattedTrees& trees,
-                  std::optional<trees::RepositoryLock>& lock)
+int show_or_apply(const Options& options, discovery::Side side, bool trust_file_modes,
+                  const trees::FormattedTrees& trees, std::optional<trees::RepositoryLock>& lock)
 {
     if (options.diff || options.diffstat) {
         // Nothing of the repository is written any more; a diff in a pager must not keep others out.
@@ -78,7 +78,7 @@ int show_or_apply(const Options& options, discovery::Side side, const trees::For
         return outcome::print_diffstat(trees.old_tree, trees.new_tree);
     }
     int verbosity = options.verbosity();
-    outcome::ApplyRequest request{side, options.force, options.patch, options.merge, verbosity};
+    outcome::ApplyRequest request{side, options.force, options.patch, options.merge, trust_file_modes, verbosity};
     outcome::ChangedFiles changed = outcome::apply_changes(trees.old_tree, trees.new_tree, request);
     if ((verbosity >= 0 && !options.patch) || verbosity >= 1) {
         commands::write_line("changed files:");
@@ -127,7 +127,7 @@ int run_tool(const std::vector<std::string>& arguments)
     if (!trees) {
         return 0;
     }
-    return show_or_apply(options, request.comparison.side, *trees, lock);
+    return show_or_apply(options, request.comparison.side, request.trust_file_modes, *trees, lock);
 }
 
 }  // namespace gvf::frontend

@@ -18,7 +18,6 @@
 #include "trees/tree_writer.hpp"
 
 #include <csignal>
-#include <sys/stat.h>
 #include <optional>
 #include <unordered_map>
 #include <unordered_set>
@@ -138,20 +137,9 @@ void check_unchanged(const Plan& plan)
     });
 }
 
-// With `--merge` a file keeps the working copy's executable bit (an unstaged change like any
-// other); else it gets its entry's.
-bool executable(const ChangedFile& file, bool merge)
-{
-    struct stat status;
-    if (merge && lstat(std::string(file.name).c_str(), &status) == 0 && S_ISREG(status.st_mode)) {
-        return (status.st_mode & S_IXUSR) != 0;
-    }
-    return file.new_mode == "100755";
-}
-
 // Every new content written beside its target, every merge made, and only then every target
 // replaced.
-void write_files(const Plan& plan, bool merge)
+void write_files(const Plan& plan, const ApplyRequest& request)
 {
     PendingWrites writes([&](std::size_t i) -> std::string_view { return plan.files[i].name; });
     CheckoutContent content;
@@ -159,7 +147,12 @@ void write_files(const Plan& plan, bool merge)
     std::vector<std::string> conflicting;
     for (std::size_t i = 0; i < plan.files.size(); ++i) {
         const ChangedFile file = plan.files[i];
-        writes.add(i, executable(file, merge), [&](const PendingWrites::Writer& write) {
+        PendingWrites::NewFile how;
+        // With `--merge` the working copy's bits are an unstaged change like any other; where
+        // Git does not trust file modes, they are the user's alone.
+        how.mode = {file.new_mode == "100755", request.merge || !request.trust_file_modes};
+        how.in_place_if_linked = request.force;
+        writes.add(i, how, [&](const PendingWrites::Writer& write) {
             if (!plan.merged[i]) {
                 content.read(file.new_blob, file.name, plan.converted[i], write);
                 return;
@@ -299,7 +292,7 @@ ChangedFiles apply_changes(const std::string& old_tree, const std::string& new_t
             pick_hunks(scope, source, names_of(plan.files));
         });
     } else {
-        write_files(plan, request.merge);
+        write_files(plan, request);
     }
     return std::move(plan.files);
 }

@@ -26,6 +26,7 @@ struct ApplyRequest {
     bool force = false;
     bool patch = false;
     bool merge = false;
+    bool trust_file_modes = true;  // core.fileMode: else a written file keeps its permission bits
     int verbosity = 0;
 };
 

@@ -5,6 +5,7 @@
 #include "commands/name_journal.hpp"
 #include "commands/fd.hpp"
 #include "commands/output.hpp"
+#include "commands/portability.hpp"
 #include "commands/signals.hpp"
 
 #include <cerrno>
@@ -53,6 +54,12 @@ void temporary_prefix(std::string_view target, const Append& append)
         append(base);
     }
     append(k_marker);
+}
+
+std::string_view directory_of(std::string_view target)
+{
+    std::size_t slash = target.rfind('/');
+    return slash == std::string_view::npos ? std::string_view() : target.substr(0, slash + 1);
 }
 
 // Whether `path` ends in a name of the form the tool gives its temporary files: a leftover that
@@ -134,9 +141,41 @@ void PendingWrites::remove_after_signal() const noexcept
     }
 }
 
-void PendingWrites::add(std::size_t position, bool executable, const std::function<void(const Writer&)>& produce)
+// Stops the run, before anything is replaced, when `target` could not be replaced by a rename or
+// when the rename would split its hard links. Nothing: the target may be replaced; true: it is
+// written in place.
+bool PendingWrites::check_replaceable(const std::string& target, const struct stat& status, bool in_place_if_linked)
+{
+    auto refuse = [&](std::string_view reason, std::string_view hint = "no file was changed") {
+        commands::die("cannot replace " + commands::display_name(target) + ": " + std::string(reason), hint);
+    };
+    std::string directory(directory_of(target));
+    directory = directory.empty() ? "." : directory;
+    if (commands::is_mount_point(target.c_str(), directory.c_str())) {
+        refuse("it is a mount point");
+    }
+    if (commands::flags_forbid_replacing(target.c_str())) {
+        refuse("it is immutable or append-only");
+    }
+    struct stat parent {};
+    if (geteuid() != 0 && stat(directory.c_str(), &parent) == 0 && (parent.st_mode & S_ISVTX) != 0 &&
+        status.st_uid != geteuid() && parent.st_uid != geteuid()) {
+        refuse("it is another user's, in a directory where only they may replace it");
+    }
+    if (status.st_nlink > 1 && !in_place_if_linked) {
+        refuse("it has " + std::to_string(status.st_nlink) + " hard links, which a new file would split",
+               "no file was changed; with --force such a file is written in place");
+    }
+    return status.st_nlink > 1;
+}
+
+void PendingWrites::add(std::size_t position, const NewFile& how, const std::function<void(const Writer&)>& produce)
 {
     std::string_view name = m_target_at(position);
+    std::string target(name);
+    struct stat status {};
+    bool exists = lstat(target.c_str(), &status) == 0 && S_ISREG(status.st_mode);
+    bool in_place = exists && check_replaceable(target, status, how.in_place_if_linked);
     std::string path;
     temporary_prefix(name, [&](std::string_view part) { path += part; });
     std::size_t random_begin = path.size();
@@ -153,7 +192,7 @@ void PendingWrites::add(std::size_t position, bool executable, const std::functi
         error = errno;
         if (fd.valid()) {
             try {
-                File file{position, {}, false};
+                File file{position, {}, false, in_place};
                 std::memcpy(file.random, path.data() + random_begin, k_random_length);
                 m_files.push_back(file);
             } catch (...) {
@@ -167,9 +206,6 @@ void PendingWrites::add(std::size_t position, bool executable, const std::functi
     if (!fd.valid()) {
         cannot_write(name, error);
     }
-    if (fchmod(fd.get(), (executable ? 0777 : 0666) & ~current_umask()) != 0) {
-        cannot_write(name, errno);
-    }
     produce([&](std::string_view piece) {
         while (!piece.empty()) {
             ssize_t written = ::write(fd.get(), piece.data(), piece.size());
@@ -182,29 +218,76 @@ void PendingWrites::add(std::size_t position, bool executable, const std::functi
             piece.remove_prefix(static_cast<std::size_t>(written));
         }
     });
+    // The properties go last: writing clears setuid and setgid, and file capabilities.
+    if (!in_place) {
+        mode_t bits = permission_bits(exists ? &status.st_mode : nullptr, how.mode, current_umask());
+        int mode_error = exists ? m_properties.give(fd.get(), target, status, bits)
+                                : (fchmod(fd.get(), bits) == 0 ? 0 : errno);
+        if (mode_error != 0) {
+            cannot_write(name, mode_error);
+        }
+    }
     if (::close(fd.release()) != 0) {
         cannot_write(name, errno);
     }
 }
 
+// A target of several links keeps its inode: the new content is copied into it.
+void PendingWrites::write_in_place(const File& file, const std::string& changed_already)
+{
+    std::string_view target = m_target_at(file.position);
+    auto fail = [&](int error) {
+        commands::die("cannot write " + commands::display_name(target) + " in place: " + std::strerror(error),
+                      changed_already.empty() ? "no file was changed"
+                                              : "these files were changed already: " + changed_already);
+    };
+    std::string path = temporary_path(file);
+    commands::Fd from(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!from.valid()) {
+        fail(errno);
+    }
+    commands::Fd to(open(std::string(target).c_str(), O_WRONLY | O_TRUNC | O_NOFOLLOW | O_CLOEXEC));
+    if (!to.valid()) {
+        fail(errno);
+    }
+    char buffer[65536];
+    while (std::size_t got = commands::read_some(from.get(), buffer, sizeof buffer)) {
+        if (!commands::write_all(to.get(), std::string_view(buffer, got))) {
+            fail(EPIPE);
+        }
+    }
+    if (::close(to.release()) != 0) {
+        fail(errno);
+    }
+}
+
 void PendingWrites::replace_all()
 {
-    for (std::size_t i = 0; i < m_files.size(); ++i) {
-        File& file = m_files[i];
+    m_properties.report();
+    std::string changed;
+    auto add_changed = [&](const File& file) {
+        changed += (changed.empty() ? "" : ", ") + commands::display_name(m_target_at(file.position));
+    };
+    for (File& file : m_files) {
+        if (file.in_place) {
+            continue;
+        }
         std::string_view target = m_target_at(file.position);
         if (rename(temporary_path(file).c_str(), std::string(target).c_str()) != 0) {
             int error = errno;
-            std::string replaced;
-            for (std::size_t done = 0; done < i; ++done) {
-                replaced += (replaced.empty() ? "" : ", ") + commands::display_name(m_target_at(m_files[done].position));
-            }
             commands::die("cannot replace " + commands::display_name(target) + ": " + std::strerror(error),
-                          replaced.empty() ? "no file was changed"
-                                           : "these files were changed already: " + replaced);
+                          changed.empty() ? "no file was changed" : "these files were changed already: " + changed);
         }
         // The caller holds interrupts back over the renames; were one to come between a rename
         // and this mark, the handler would only try to remove a name that is gone.
         file.moved = true;
+        add_changed(file);
+    }
+    for (File& file : m_files) {
+        if (file.in_place) {
+            write_in_place(file, changed);
+            add_changed(file);
+        }
     }
 }
 

@@ -7,6 +7,7 @@
 #include "support/temp_repo.hpp"
 
 #include <filesystem>
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 namespace gvf::testing {
@@ -253,6 +254,54 @@ TEST(SafeWrites, TheNextRunRemovesWhatAKilledRunLeft)
     }
     EXPECT_EQ(stray_files(repo), std::vector<std::string>{repo.path("sub/.b.c.varn-format-backup")});
     index.expect_untouched();
+}
+
+// A target that no rename could replace, immutable or mounted over its name, is found before
+// any file is replaced.
+TEST(SafeWrites, TargetsARenameCannotReplaceAreRefusedFirst)
+{
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "needs root to make a file immutable or mount one";
+    }
+    struct Case {
+        std::string name;
+        std::vector<std::string> words;  // run in the top level; ends by running the tool
+        std::string reason;
+    };
+    const std::vector<Case> cases = {
+        {"immutable", {"sh", "-c", "chattr +i b.c && git-varn-format; status=$?; chattr -i b.c; exit $status"},
+         "it is immutable or append-only"},
+        {"append-only", {"sh", "-c", "chattr +a b.c && git-varn-format; status=$?; chattr -a b.c; exit $status"},
+         "it is immutable or append-only"},
+        {"a mount point",
+         {"unshare", "-m", "sh", "-c", "mount --make-rprivate / && mount --bind ../other.c b.c && exec git-varn-format"},
+         "it is a mount point"},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        TempRepo repo;
+        repo.write("a.c", "int a;\n");
+        repo.write("b.c", "int b;\n");
+        repo.commit_all();
+        repo.write("a.c", "int a;  \n");
+        repo.write("b.c", "int b;  \n");
+        repo.write("../other.c", "int b;  \n");
+        repo.git({"add", "-A"});
+        UserIndexCheck index(repo);
+        ChildRequest request;
+        request.words = row.words;
+        request.directory = repo.path();
+        request.environment = repo.environment(ToolRun{});
+
+        ChildResult result = run_child(request);
+
+        EXPECT_EQ(result.status, 2) << result.out;
+        EXPECT_EQ(result.err, "error: cannot replace b.c: " + row.reason + "\nhint: no file was changed\n");
+        EXPECT_EQ(repo.read("a.c"), "int a;  \n");
+        EXPECT_EQ(repo.read("b.c"), "int b;  \n");
+        EXPECT_EQ(stray_files(repo), std::vector<std::string>{});
+        index.expect_untouched();
+    }
 }
 
 TEST(SafeWrites, FilesOfAKilledRunStopNothing)
