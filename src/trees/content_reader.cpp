@@ -129,6 +129,7 @@ ContentReader::Need ContentReader::advance()
                     return Need::room;
                 } else {
                     taken = *written;
+                    m_targets.front()->took_content(std::string_view(m_buffer.data() + m_begin, taken));
                 }
             }
             m_begin += taken;

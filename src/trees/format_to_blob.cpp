@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace gvf::trees {
@@ -117,6 +118,7 @@ void BlobPipeline::handle(const PollRound& round, std::vector<char>& scratch)
             end_output();
         } else {
             m_output_size += got;
+            m_output_lines.add(std::string_view(scratch.data(), got));
             take_output(std::string_view(scratch.data(), got));
         }
     }
@@ -182,6 +184,22 @@ void BlobPipeline::list_children(std::vector<commands::Process*>& children)
     }
 }
 
+void BlobPipeline::count_file_lines()
+{
+    if (m_start.from_input) {
+        return;  // counted as the content passed
+    }
+    // The formatter read the file itself.
+    commands::Fd file(::open(m_start.name.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!file.valid()) {
+        return;
+    }
+    char buffer[65536];
+    while (std::size_t got = commands::read_some(file.get(), buffer, sizeof buffer)) {
+        m_input_lines.add(std::string_view(buffer, got));
+    }
+}
+
 bool BlobPipeline::passed() const
 {
     return !m_content_pending && m_output_done && m_pending_output.empty() && m_blob_done;
@@ -192,6 +210,7 @@ BlobPipeline::Result BlobPipeline::finish()
     int formatter_status = m_formatter->wait();
     int hash_status = m_hash ? m_hash->wait() : 0;
     Result result;
+    count_file_lines();
     if (!m_content_problem.empty()) {
         result.failure = m_content_problem;
     } else if (hash_status != 0) {
@@ -202,6 +221,10 @@ BlobPipeline::Result BlobPipeline::finish()
         result.failure = commands::describe_command(m_formatter->command()) + " stopped reading its input before the end";
     } else if (m_output_size == 0 && m_start.input_size.value_or(0) > 0) {
         result.failure = "varn-format printed nothing for " + commands::display_name(name());
+    } else if (too_few_lines(m_input_lines.lines(), m_output_lines.lines(), m_start.ranges)) {
+        result.failure = "varn-format returned " + commands::display_name(name()) + " with " +
+                         std::to_string(m_output_lines.lines()) + " of its " + std::to_string(m_input_lines.lines()) +
+                         " lines";
     } else if (m_hash) {
         result.blob = std::string(commands::trim_line_ends(m_blob));
         if (result.blob.empty()) {

@@ -21,6 +21,7 @@
 #include "commands/process.hpp"
 #include "commands/temporary_file.hpp"
 #include "discovery/changed_lines.hpp"
+#include "trees/line_count.hpp"
 #include "trees/poll_round.hpp"
 
 #include <cstdint>
@@ -35,6 +36,7 @@ struct PipelineStart {
     std::size_t position = 0;  // in `changed_lines`
     std::string name;          // the file's
     commands::Command words;   // the formatter's
+    std::span<const discovery::Range> ranges;  // the file's changed lines
     std::string mode_text;     // for the file's index record
     std::optional<std::uint64_t> input_size;  // when known before the content arrives
     bool from_input = false;   // the formatter reads the content from its input
@@ -57,6 +59,7 @@ public:
     // unreadable (the file's failure), the formatter's not reading to the end, and the end.
     commands::Fd& content_input();
     void begin_content(std::uint64_t size);
+    void took_content(std::string_view bytes) { m_input_lines.add(bytes); }
     void refuse_content(std::string problem);
     void content_refused();
     void end_content();
@@ -75,7 +78,8 @@ public:
     };
     // Waits for the children and judges, in this order: content that could not be read, the
     // hash process, the formatter (its status, then its stopping before the end of its input),
-    // and an empty output for a content that was not empty.
+    // an empty output for a content that was not empty, and an output too short to be a
+    // formatting of its input (see line_count.hpp).
     Result finish();
 
     // Adds the pipeline's children to `children`, for ending them with others when the run stops.
@@ -88,6 +92,7 @@ private:
     commands::Command hash_command() const;
     void take_output(std::string_view output);
     void end_output();
+    void count_file_lines();
 
     PipelineStart m_start;
     std::unique_ptr<commands::TemporaryFile> m_errors;
@@ -98,6 +103,8 @@ private:
     std::string m_content_problem;
     bool m_content_refused = false;
     std::uint64_t m_output_size = 0;
+    LineCount m_input_lines;
+    LineCount m_output_lines;
     bool m_output_done = false;
     std::string m_pending_output;  // what the hash process's input has not taken yet
     bool m_hash_gone = false;

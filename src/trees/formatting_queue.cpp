@@ -113,6 +113,7 @@ void FormattingQueue::start(std::size_t position)
         start.mode_text = mode_text(entries->mode(position));
     }
 
+    start.ranges = file.ranges;
     start.words = discovery::formatting_words(m_settings.formatter, start.name, file.ranges, start.from_input);
     if (commands::command_cost(start.words) > m_room) {
         fail(position, commands::display_name(start.name) + " has " + std::to_string(file.ranges.size()) +

@@ -64,6 +64,8 @@ TEST(FormatterFaults, EachIsTheFilesFailureInEveryModeAndForEveryNumberOfJobs)
     const std::vector<Case> cases = {
         {"prints nothing for a file that is not empty", "empty",
          [](const Mode&) { return "error: varn-format printed nothing for a.c\n"; }},
+        {"prints a lone newline for a file of many lines", "newline",
+         [](const Mode&) { return "error: varn-format returned a.c with 1 of its 20 lines\n"; }},
         {"killed by a signal", "crash",
          [&](const Mode& mode) {
              return "error: `varn-format --style=crash --lines=2:2 " + name_word(mode, "a.c") +

@@ -11,7 +11,8 @@
 // Styles that inject faults: "fail" (an error on standard error, status 1), "warn" (a warning
 // on standard error, success), "slow" (sleeps VARN_FORMAT_DELAY_MS, default 30, first), the
 // ways a broken formatter or its wrapper ends: "empty" (reads its content, prints nothing,
-// status 0), "crash" (reads its content, then dies by SIGSEGV, without a core file) and
+// status 0), "newline" (reads its content, prints a lone newline, status 0), "crash" (reads
+// its content, then dies by SIGSEGV, without a core file) and
 // "stop-reading" (reads at most the first 4096 bytes of its content, prints them, status 0).
 // Content holding "FORMAT-FAIL" makes the call fail with a message naming the file. When
 // VARN_FORMAT_LOG names a file, every call appends its words to it, separated by single spaces,
@@ -225,6 +226,10 @@ int main(int argc, char** argv)
         crash();
     }
     if (style == "empty") {
+        return 0;
+    }
+    if (style == "newline") {
+        std::fputs("\n", stdout);
         return 0;
     }
     if (content.find("FORMAT-FAIL") != std::string::npos) {
