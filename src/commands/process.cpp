@@ -3,6 +3,7 @@
 #include "commands/fatal.hpp"
 #include "commands/output.hpp"
 #include "commands/portability.hpp"
+#include "commands/program_path.hpp"
 #include "commands/signals.hpp"
 #include "commands/text.hpp"
 
@@ -10,6 +11,7 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <optional>
 #include <spawn.h>
 #include <chrono>
 #include <sys/wait.h>
@@ -109,6 +111,41 @@ int prepare_stream(StreamSpec& stream, bool is_input, Fd& keep, Fd& child_end)
     return -1;
 }
 
+// Starts the program of `argv`, searched on PATH; a program file the system cannot execute itself
+// (no "#!" line) is run with the shell, as Git and the shells run it. The error, or 0.
+int spawn(pid_t& pid, std::vector<char*>& argv, SpawnSetup& setup, char* const* envp)
+{
+    int error = posix_spawnp(&pid, argv[0], &setup.m_actions, &setup.m_attributes, argv.data(), envp);
+    if (error != ENOEXEC) {
+        return error;
+    }
+    std::optional<std::string> program = find_program(argv[0]);
+    if (!program) {
+        return error;
+    }
+    std::vector<char*> shell_argv = {const_cast<char*>(k_script_shell), program->data()};
+    shell_argv.insert(shell_argv.end(), argv.begin() + 1, argv.end());
+    return posix_spawn(&pid, k_script_shell, &setup.m_actions, &setup.m_attributes, shell_argv.data(), envp);
+}
+
+[[noreturn]] void report_start_failure(const Command& command, const SpawnOptions& options, int error)
+{
+    if (error == ENOENT) {
+        // The program may be there, a script whose "#!" line names what is not.
+        std::optional<std::string> program = find_program(command.front());
+        if (program && starts_with_interpreter_line(*program)) {
+            die("cannot run " + display_name(*program) + ": its #! interpreter was not found");
+        }
+        if (!program && !options.missing_message.empty()) {
+            if (!options.missing_hint.empty()) {
+                die(options.missing_message, options.missing_hint);
+            }
+            die(options.missing_message);
+        }
+    }
+    die("cannot run " + describe_command(command) + ": " + std::strerror(error));
+}
+
 }  // namespace
 
 int decode_wait_status(int raw_status)
@@ -156,7 +193,7 @@ Process::Process(Command command, SpawnOptions options)
 
     flush_output();
     block_interrupts();
-    int error = posix_spawnp(&m_pid, argv[0], &setup.m_actions, &setup.m_attributes, argv.data(), envp);
+    int error = spawn(m_pid, argv, setup, envp);
     if (error == 0) {
         record_child(m_pid, m_own_group);
     }
@@ -165,13 +202,7 @@ Process::Process(Command command, SpawnOptions options)
     if (error != 0) {
         m_pid = -1;
         m_waited = true;
-        if (error == ENOENT && !options.missing_message.empty()) {
-            if (!options.missing_hint.empty()) {
-                die(options.missing_message, options.missing_hint);
-            }
-            die(options.missing_message);
-        }
-        die("cannot run " + describe_command(m_command) + ": " + std::strerror(error));
+        report_start_failure(m_command, options, error);
     }
 }
 

@@ -180,6 +180,9 @@ std::string command_failed(const std::vector<std::string>& words)
 
 std::string command_returned(const std::vector<std::string>& words, int status)
 {
+    if (status < 0) {
+        return command_killed(words, status);
+    }
     return describe_command(words) + " returned " + std::to_string(status);
 }
 
@@ -188,6 +191,11 @@ std::string command_ended(const std::vector<std::string>& words, int status)
     if (status >= 0) {
         return command_failed(words);
     }
+    return command_killed(words, status);
+}
+
+std::string command_killed(const std::vector<std::string>& words, int status)
+{
     std::string ended = describe_command(words);
     ended += " was killed by signal ";
     ended += std::to_string(-status);

@@ -63,13 +63,13 @@ std::string quote_path(std::string_view name, bool quote_high_bytes);
 // and " ..." says so.
 std::string describe_command(const std::vector<std::string>& words);
 
-// "`WORDS` failed" and "`WORDS` returned STATUS".
+// How a command that did not succeed ended, from its status (an exit code, or minus a signal).
+// A signal is always told the same way: "`WORDS` was killed by signal 11 (Segmentation fault)",
+// with the system's name for it. An exit code is "`WORDS` returned STATUS" (`command_returned`)
+// or "`WORDS` failed" (`command_ended`).
 std::string command_failed(const std::vector<std::string>& words);
 std::string command_returned(const std::vector<std::string>& words, int status);
-
-// How a command that did not succeed ended, from its status (an exit code, or minus a signal):
-// "`WORDS` failed", or "`WORDS` was killed by signal 11 (Segmentation fault)" with the system's
-// name for the signal.
 std::string command_ended(const std::vector<std::string>& words, int status);
+std::string command_killed(const std::vector<std::string>& words, int status);
 
 }  // namespace gvf::commands

@@ -242,5 +242,68 @@ TEST(FormatterFaults, MoreRangesThanOneFormatterCallTakesIsSaidPlainly)
     }
 }
 
+// A formatter script as users write them: without a "#!" line it runs with /bin/sh, as Git and
+// the shells run it; with a "#!" line whose interpreter is missing (a CR at its end, say) the
+// message says so instead of calling the script missing. A formatter killed by a signal is told
+// the same way in the ignore-list query and in the formatting call.
+TEST(FormatterFaults, ScriptsWithoutOrWithABrokenInterpreterLineAndSignals)
+{
+    struct Case {
+        std::string name;
+        std::string script;  // "STAND_IN" stands for the stand-in formatter's path
+        bool on_path;        // named by its name alone, found on PATH
+        int status;
+        std::string error;  // "FORMATTER" stands for the script's path
+    };
+    const std::string killed = "was killed by signal 9 (" + std::string(strsignal(SIGKILL)) + ")";
+    const std::vector<Case> cases = {
+        {"no #! line, named by its path", "exec STAND_IN \"$@\"\n", false, 1, ""},
+        {"no #! line, found on PATH", "exec STAND_IN \"$@\"\n", true, 1, ""},
+        {"#! line ending in CR", "#!/bin/sh\r\nexec STAND_IN \"$@\"\n", false, 2,
+         "error: cannot run FORMATTER: its #! interpreter was not found\n"},
+        {"#! interpreter missing, found on PATH", "#!/nonexistent/sh\nexec STAND_IN \"$@\"\n", true, 2,
+         "error: cannot run FORMATTER: its #! interpreter was not found\n"},
+        {"ignore-list query killed", "#!/bin/sh\nif [ \"$1\" = -list-ignored ]; then kill -9 $$; fi\nexec STAND_IN \"$@\"\n",
+         false, 2, "error: `FORMATTER -list-ignored a.c` " + killed + "\n"},
+        {"formatting call killed", "#!/bin/sh\nif [ \"$1\" != -list-ignored ]; then kill -9 $$; fi\nexec STAND_IN \"$@\"\n",
+         false, 2, "error: `FORMATTER --lines=2:2 a.c` " + killed + "\n"},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        TempRepo repo;
+        repo.write("a.c", k_clean);
+        repo.commit_all();
+        repo.write("a.c", k_unformatted);
+        repo.git({"add", "a.c"});
+        UserIndexCheck index(repo);
+        const std::string directory = repo.root() + "/formatters";
+        std::filesystem::create_directories(directory);
+        const std::string path = directory + "/gvf-fmt";
+        std::string script = row.script;
+        std::string stand_in = TempRepo::stand_in_dir() + "/varn-format";
+        script.replace(script.find("STAND_IN"), 8, "'" + stand_in + "'");
+        repo.write("../formatters/gvf-fmt", script);
+        ASSERT_EQ(chmod(path.c_str(), 0755), 0);
+        ToolRun run;
+        if (row.on_path) {
+            run.args = {"--binary=gvf-fmt"};
+            run.env["PATH"] = directory + ":" + TempRepo::tool_dir() + ":/usr/bin:/bin";
+        } else {
+            run.args = {"--binary=" + path};
+        }
+
+        ChildResult result = repo.run_tool_with(run);
+
+        EXPECT_EQ(result.status, row.status) << result.err;
+        std::string error = row.error;
+        for (std::size_t at = error.find("FORMATTER"); at != std::string::npos; at = error.find("FORMATTER")) {
+            error.replace(at, 9, path);
+        }
+        EXPECT_EQ(result.err, error);
+        EXPECT_EQ(repo.read("a.c"), row.status == 1 ? k_clean : k_unformatted);
+        index.expect_untouched();
+    }
+}
+
 }  // namespace
 }  // namespace gvf::testing

@@ -2,6 +2,7 @@
 
 #include "commands/fatal.hpp"
 
+#include <cstring>
 #include <gtest/gtest.h>
 
 namespace gvf::commands {
@@ -91,7 +92,8 @@ TEST(Run, FailureReports)
         {"quiet, error text", "printf 'bad\\n\\n' >&2; exit 1", false, "bad\n"},
         {"verbose, error text ending in two newlines", "printf 'bad\\n\\n' >&2; exit 1", true,
          "error: `sh -c printf 'bad\\n\\n' >&2; exit 1` returned 1\nbad\n"},
-        {"killed by signal 9", "kill -9 $$", true, "error: `sh -c kill -9 $$` returned -9\n"},
+        {"killed by signal 9", "kill -9 $$", true,
+         "error: `sh -c kill -9 $$` was killed by signal 9 (" + std::string(strsignal(9)) + ")\n"},
         {"exit status 255", "exit 255", true, "error: `sh -c exit 255` returned 255\n"},
     };
     for (const Case& c : cases) {

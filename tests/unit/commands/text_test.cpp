@@ -1,5 +1,6 @@
 #include "commands/text.hpp"
 
+#include <cstring>
 #include <gtest/gtest.h>
 
 namespace gvf::commands {
@@ -38,7 +39,11 @@ TEST(Text, CommandsAreNamedInBackquotes)
 {
     EXPECT_EQ(describe_command({"git", "write-tree"}), "`git write-tree`");
     EXPECT_EQ(command_failed({"fmt", "--lines=1:1", "a.c"}), "`fmt --lines=1:1 a.c` failed");
-    EXPECT_EQ(command_returned({"git", "checkout", "--patch"}, -2), "`git checkout --patch` returned -2");
+    EXPECT_EQ(command_returned({"git", "checkout", "--patch"}, 1), "`git checkout --patch` returned 1");
+    // A signal is told the same way whichever form is asked for.
+    const std::string interrupted = "`git checkout --patch` was killed by signal 2 (" + std::string(strsignal(2)) + ")";
+    EXPECT_EQ(command_returned({"git", "checkout", "--patch"}, -2), interrupted);
+    EXPECT_EQ(command_ended({"git", "checkout", "--patch"}, -2), interrupted);
     // A command too long to read is cut, whatever the number of its words.
     std::vector<std::string> many = {"fmt"};
     for (int i = 0; i < 100000; ++i) {
