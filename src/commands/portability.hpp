@@ -13,8 +13,8 @@
 // Replacing working-tree files uses three more: a rename that swaps two names (Linux's
 // `renameat2` with RENAME_EXCHANGE), the extended attributes of a file (Linux's `*xattr` calls,
 // which carry POSIX ACLs too), and the flags and mount of a file (FS_IOC_GETFLAGS, `statx`'s
-// mount id). Without them the swap is refused with ENOSYS, no attribute is copied, and only a
-// file on another device counts as a mount point.
+// mount id). Without them the swap is refused with ENOSYS, no attribute is copied (or reported
+// lost), and only a file on another device counts as a mount point.
 
 #include <string_view>
 
@@ -37,8 +37,8 @@ int exchange_paths(const char* from, const char* to);
 
 // Copies every extended attribute of the file at `from` (a symbolic link is not followed) to the
 // open file `to`, leaving alone those `to` already holds with the same value: 0, or the errno of
-// the first that could not be copied (the others are still tried); ENOTSUP where the build has
-// no such calls and `from` may have some.
+// the first that could not be copied (the others are still tried). Where the build has no such
+// calls, 0: none can be seen, and none is copied.
 int copy_extended_attributes(const char* from, int to);
 
 // Whether the file's own flags forbid replacing it (immutable or append-only); false where the

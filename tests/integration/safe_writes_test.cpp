@@ -2,6 +2,7 @@
 // edit saved during the run is never overwritten; a user's file is never taken for a temporary
 // one; files left by a killed run and a lock held on the user's index stop nothing.
 
+#include "commands/portability.hpp"
 #include "support/child.hpp"
 #include "support/run_checks.hpp"
 #include "support/temp_repo.hpp"
@@ -257,7 +258,8 @@ TEST(SafeWrites, TheNextRunRemovesWhatAKilledRunLeft)
 }
 
 // A target that no rename could replace, immutable or mounted over its name, is found before
-// any file is replaced.
+// any file is replaced; a build that cannot look (forced POSIX forms) says honestly what the
+// failed rename left.
 TEST(SafeWrites, TargetsARenameCannotReplaceAreRefusedFirst)
 {
     if (geteuid() != 0) {
@@ -267,15 +269,17 @@ TEST(SafeWrites, TargetsARenameCannotReplaceAreRefusedFirst)
         std::string name;
         std::vector<std::string> words;  // run in the top level; ends by running the tool
         std::string reason;
+        std::string form;          // of the system call that finds it
+        std::string rename_error;  // what a rename says where the build cannot look
     };
     const std::vector<Case> cases = {
         {"immutable", {"sh", "-c", "chattr +i b.c && git-varn-format; status=$?; chattr -i b.c; exit $status"},
-         "it is immutable or append-only"},
+         "it is immutable or append-only", " fsflags ", "Operation not permitted"},
         {"append-only", {"sh", "-c", "chattr +a b.c && git-varn-format; status=$?; chattr -a b.c; exit $status"},
-         "it is immutable or append-only"},
+         "it is immutable or append-only", " fsflags ", "Operation not permitted"},
         {"a mount point",
          {"unshare", "-m", "sh", "-c", "mount --make-rprivate / && mount --bind ../other.c b.c && exec git-varn-format"},
-         "it is a mount point"},
+         "it is a mount point", " statx", "Device or resource busy"},
     };
     for (const Case& row : cases) {
         SCOPED_TRACE(row.name);
@@ -292,12 +296,19 @@ TEST(SafeWrites, TargetsARenameCannotReplaceAreRefusedFirst)
         request.words = row.words;
         request.directory = repo.path();
         request.environment = repo.environment(ToolRun{});
+        bool looks = commands::system_call_forms().find(row.form) != std::string_view::npos;
 
         ChildResult result = run_child(request);
 
         EXPECT_EQ(result.status, 2) << result.out;
-        EXPECT_EQ(result.err, "error: cannot replace b.c: " + row.reason + "\nhint: no file was changed\n");
-        EXPECT_EQ(repo.read("a.c"), "int a;  \n");
+        if (looks) {
+            EXPECT_EQ(result.err, "error: cannot replace b.c: " + row.reason + "\nhint: no file was changed\n");
+            EXPECT_EQ(repo.read("a.c"), "int a;  \n");
+        } else {
+            EXPECT_EQ(result.err, "error: cannot replace b.c: " + row.rename_error +
+                                      "\nhint: these files were changed already: a.c\n");
+            EXPECT_EQ(repo.read("a.c"), "int a;\n");
+        }
         EXPECT_EQ(repo.read("b.c"), "int b;  \n");
         EXPECT_EQ(stray_files(repo), std::vector<std::string>{});
         index.expect_untouched();

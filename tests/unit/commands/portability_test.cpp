@@ -120,7 +120,7 @@ TEST(Portability, FileCallsSwapNamesCopyAttributesAndFindMounts)
     } else
 #endif
     {
-        EXPECT_EQ(copy_extended_attributes(first.c_str(), to), ENOTSUP);
+        EXPECT_EQ(copy_extended_attributes(first.c_str(), to), 0);
     }
     close(to);
 
