@@ -59,8 +59,29 @@ std::string absolute_binary_path(const std::string& binary, const std::string& c
     return normalise(binary.front() == '/' ? binary : current_directory + '/' + binary);
 }
 
-const std::string_view k_missing_formatter_hint =
-    "install varn-format on your PATH, or name the program with --binary or varnFormat.binary";
+namespace {
+
+FormatterOrigin g_formatter_origin = FormatterOrigin::default_name;
+
+}  // namespace
+
+void set_formatter_origin(FormatterOrigin origin)
+{
+    g_formatter_origin = origin;
+}
+
+std::string_view missing_formatter_hint()
+{
+    switch (g_formatter_origin) {
+    case FormatterOrigin::option:
+        return "check the path given to --binary";
+    case FormatterOrigin::setting:
+        return "check the path that varnFormat.binary gives (git config --show-origin varnFormat.binary)";
+    case FormatterOrigin::default_name:
+        break;
+    }
+    return "install varn-format on your PATH, or name the program with --binary or varnFormat.binary";
+}
 
 std::string missing_formatter_message(const std::string& binary)
 {
@@ -85,7 +106,7 @@ IgnoreList list_ignored_files(const std::string& binary, const ChangedLines& fil
     IgnoreList list;
     commands::RunOptions options;
     options.missing_message = missing_formatter_message(binary);
-    options.missing_hint = k_missing_formatter_hint;
+    options.missing_hint = missing_formatter_hint();
     options.own_group = true;
     const commands::Command base = {binary, "-list-ignored"};
     const std::size_t room = commands::argument_room();

@@ -34,7 +34,13 @@ struct Formatter {
 std::string absolute_binary_path(const std::string& binary, const std::string& current_directory);
 
 std::string missing_formatter_message(const std::string& binary);
-extern const std::string_view k_missing_formatter_hint;
+
+// Where the formatter's name came from, said once by the front end: the hint for a formatter
+// that cannot be found is to install it or name another for the default name, and to check the
+// path for a program the user named.
+enum class FormatterOrigin { default_name, option, setting };
+void set_formatter_origin(FormatterOrigin origin);
+std::string_view missing_formatter_hint();
 
 struct IgnoreList {
     bool supported = true;  // false: the formatter has no ignore list

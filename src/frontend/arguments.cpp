@@ -8,6 +8,8 @@
 #include "frontend/revision_range.hpp"
 #include "frontend/unborn_head.hpp"
 
+#include <sys/stat.h>
+
 namespace gvf::frontend {
 
 using commands::die;
@@ -82,12 +84,36 @@ std::optional<NamedCommits> commits_of_revision(const std::string& word)
     return NamedCommits{{*from, *to}, range->kind == RangeKind::three_dot};
 }
 
+bool exists_on_disk(const std::string& path)
+{
+    struct stat status;
+    return lstat(path.c_str(), &status) == 0;
+}
+
+// What `git rev-parse WORD` printed, for a word Git takes for a revision or an existing path.
+// Git refuses any other word; the tool says so in its own words, unless the word names a file
+// and a revision at once, or no repository is there, which Git's own message explains.
+std::string parse_revision_or_path(const std::string& value)
+{
+    commands::Command command = commands::git_command({"rev-parse", value});
+    commands::CapturedRun parsed = commands::capture(command);
+    if (parsed.status == 0 || exists_on_disk(value)) {
+        commands::RunOptions only_gits_message;
+        only_gits_message.name_command = false;
+        return commands::checked_output(command, parsed, only_gits_message);
+    }
+    commands::git_dir();
+    std::string message = "'" + value + "' is not a commit or a file";
+    if (value == "HEAD" || parse_revision_range(value) || value.find_first_of("^~:{") != std::string::npos) {
+        die(message);
+    }
+    die(message, "a file that is not in the working tree goes after \"--\"");
+}
+
 // The commits of a word before "--", or nothing for a file name; anything else ends the run.
 std::optional<NamedCommits> disambiguate_revision(const std::string& value)
 {
-    commands::RunOptions only_gits_message;
-    only_gits_message.name_command = false;
-    std::string parsed = commands::run(commands::git_command({"rev-parse", value}), only_gits_message);
+    std::string parsed = parse_revision_or_path(value);
     std::optional<std::string> type = get_object_type(value);
     if (is_commit_type(type)) {
         return NamedCommits{{value}, false};

@@ -73,6 +73,7 @@ Refusal store_binary(Options& options, const std::string& binary)
 {
     options.binary = binary;
     options.binary_configured = false;
+    options.binary_given = true;
     return k_stored;
 }
 
@@ -191,7 +192,7 @@ Options default_options(const ConfigMap& config, std::vector<BadSetting>& bad_se
         }
         if (std::optional<std::string> setting = config_value(config, checked.key)) {
             if (Refusal refusal = checked.store(options, *setting)) {
-                bad_settings.push_back(BadSetting{checked.name, checked.option, *refusal});
+                bad_settings.push_back(BadSetting{checked.name, checked.option, *refusal, *setting});
             }
         }
     }
@@ -201,7 +202,7 @@ Options default_options(const ConfigMap& config, std::vector<BadSetting>& bad_se
                              "varnFormat.style"}) {
         std::string key = commands::lower_case(name);
         if (config.bare_keys.count(key) != 0) {
-            bad_settings.push_back(BadSetting{name, key.substr(key.find('.') + 1), "", true});
+            bad_settings.push_back(BadSetting{name, key.substr(key.find('.') + 1), "", "", true});
         }
     }
     return options;

@@ -38,7 +38,8 @@ const std::vector<OptionSpec>& option_table();
 struct BadSetting {
     std::string key;     // as the help names it: "varnFormat.jobs"
     std::string option;  // the option's first long name: "jobs"
-    std::string problem;
+    std::string problem;         // empty when the value alone says it
+    std::string value;
     bool missing_value = false;  // written without "=": no text at all
 };
 

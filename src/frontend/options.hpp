@@ -10,6 +10,7 @@ namespace gvf::frontend {
 struct Options {
     std::string binary;
     bool binary_configured = false;  // `binary` from the configuration, not the command line
+    bool binary_given = false;       // `binary` from the command line
     std::string commit;
     bool commit_configured = false;  // `commit` set by the command line or the configuration
     bool commit_from_setting = false;  // `commit` is varnFormat.commit's

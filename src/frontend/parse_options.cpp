@@ -2,6 +2,7 @@
 
 #include "commands/fatal.hpp"
 #include "frontend/help.hpp"
+#include "frontend/nearest_option.hpp"
 #include "frontend/option_table.hpp"
 
 #include <algorithm>
@@ -41,7 +42,8 @@ public:
                 // Git's own words for such a setting.
                 commands::die("missing value for '" + bad.key + "'");
             }
-            fail("bad value for the configuration key " + bad.key + (bad.problem.empty() ? "" : ": " + bad.problem),
+            fail("bad value for the configuration key " + bad.key + ": " +
+                     (bad.problem.empty() ? "'" + bad.value + "'" : bad.problem),
                  value_hint(bad.option));
         }
     }
@@ -57,6 +59,19 @@ private:
         commands::fatal_stop(2);
     }
 
+    // "did you mean --staged?", naming every option as near as the nearest; empty for none.
+    static std::string suggestion(const std::vector<std::string>& names)
+    {
+        if (names.empty()) {
+            return "";
+        }
+        std::string text = "did you mean ";
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            text += (i == 0 ? "" : i + 1 == names.size() ? " or " : ", ") + ("--" + names[i]);
+        }
+        return text + "?";
+    }
+
     const OptionSpec& find_long(const std::string& name)
     {
         std::vector<const OptionSpec*> all{&k_help_option, &k_version_option};
@@ -65,8 +80,10 @@ private:
         }
         std::vector<const OptionSpec*> matches;
         std::vector<std::string> matched_names;
+        std::vector<std::string> known_names;
         for (const OptionSpec* option : all) {
             for (const std::string& long_name : option->long_names) {
+                known_names.push_back(long_name);
                 if (long_name == name) {
                     return *option;
                 }
@@ -79,7 +96,7 @@ private:
             }
         }
         if (matches.empty()) {
-            fail("unrecognized option: --" + name);
+            fail("unrecognized option: --" + name, suggestion(nearest_names(name, known_names)));
         }
         if (matches.size() > 1) {
             std::string listed;

@@ -99,6 +99,9 @@ int run_tool(const std::vector<std::string>& arguments)
     SplitWords words = split_dash_dash(arguments);
     Options options = parse_options(words.before, config, std::cout, std::cerr);
     int verbosity = options.verbosity();
+    discovery::set_formatter_origin(options.binary_given        ? discovery::FormatterOrigin::option
+                                    : options.binary_configured ? discovery::FormatterOrigin::setting
+                                                                : discovery::FormatterOrigin::default_name);
     if (options.diff || options.diffstat) {
         // Standard output holds what Git shows and the one-line results, which scripts keep.
         commands::send_verbose_lines_to_standard_error();

@@ -123,6 +123,8 @@ Plan make_plan(ChangedFiles files, const ApplyRequest& request)
         commands::write_error_line("error: the formatting of " + commands::display_name(name) +
                                    " conflicts with its unstaged changes");
     }
+    commands::write_hint("stage or stash the unstaged changes of the files named, then run again;");
+    commands::write_hint("or run with -f to write the formatting over them, which discards those changes");
     commands::fatal_stop(2);
 }
 

@@ -45,7 +45,7 @@ BlobPipeline::BlobPipeline(PipelineStart start) : m_start(std::move(start)), m_e
     formatter.out = commands::StreamSpec::pipe();
     formatter.err = error_stream(m_errors.get());
     formatter.missing_message = discovery::missing_formatter_message(m_start.words.front());
-    formatter.missing_hint = discovery::k_missing_formatter_hint;
+    formatter.missing_hint = discovery::missing_formatter_hint();
     formatter.own_group = true;
     m_formatter.emplace(m_start.words, std::move(formatter));
     if (m_start.from_input) {

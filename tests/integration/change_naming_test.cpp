@@ -210,16 +210,12 @@ TEST(ChangeNaming, RangesFollowTheArgumentRulesAndOtherRevisionsStop)
         {{"HEAD", "^main"}, "error: '^main' is not a commit or a file\n"},
         {{"--diff", "nosuch..HEAD", "--"}, "error: 'nosuch..HEAD' is not a commit\n"},
         {{"--diff", "^main", "--", "util.c"}, "error: '^main' is not a commit\n"},
+        {{"--diff", "main..nosuch"}, "error: 'main..nosuch' is not a commit or a file\n"},
     };
     TempRepo repo;
     make_branch_history(repo);
     UserIndexCheck index(repo);
     expect_stops(repo, stops);
-    // A side that names nothing: Git's own message alone, as for any word Git does not know.
-    ChildResult result = repo.run_tool({"--diff", "main..nosuch"});
-    EXPECT_EQ(result.status, 2);
-    EXPECT_EQ(result.err, repo.git({"rev-parse", "main..nosuch"}, false).err);
-    EXPECT_EQ(repo.formatter_log(), "");
     index.expect_untouched();
 }
 

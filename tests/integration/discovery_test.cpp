@@ -121,21 +121,29 @@ TEST(Discovery, MissingFormatterStopsTheRun)
 {
     const std::string hint =
         "hint: install varn-format on your PATH, or name the program with --binary or varnFormat.binary\n";
+    const std::string given_hint = "hint: check the path given to --binary\n";
+    const std::string setting_hint =
+        "hint: check the path that varnFormat.binary gives (git config --show-origin varnFormat.binary)\n";
     struct Case {
         std::string name;
         bool with_formatter;
         bool changed;
         std::vector<std::string> args;
         std::string err;  // "TOP" stands for the top level's absolute path
+        std::string configured = "";  // varnFormat.binary, when set
     };
     const std::vector<Case> cases = {
         {"not on the search path", false, true, {}, "error: cannot find executable \"varn-format\"\n" + hint},
         {"not on the search path, nothing changed", false, false, {},
          "error: cannot find executable \"varn-format\"\n" + hint},
         {"absolute path that does not exist", true, true, {"--binary=/nonexistent/fmt"},
-         "error: cannot find executable \"/nonexistent/fmt\"\n" + hint},
+         "error: cannot find executable \"/nonexistent/fmt\"\n" + given_hint},
         {"relative path that does not exist", true, true, {"--binary=missing/./fmt"},
-         "error: cannot find executable \"TOP/missing/fmt\"\n" + hint},
+         "error: cannot find executable \"TOP/missing/fmt\"\n" + given_hint},
+        {"a name the setting gives, not on the search path", true, true, {},
+         "error: cannot find executable \"fmt-12\"\n" + setting_hint, "fmt-12"},
+        {"a path the setting gives, overridden by the option", true, true, {"--binary=other/fmt"},
+         "error: cannot find executable \"TOP/other/fmt\"\n" + given_hint, "/nonexistent/fmt"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -144,6 +152,9 @@ TEST(Discovery, MissingFormatterStopsTheRun)
         repo.commit_all();
         if (c.changed) {
             repo.write("a.c", "int a; \n");
+        }
+        if (!c.configured.empty()) {
+            repo.git({"config", "varnFormat.binary", c.configured});
         }
         ToolRun run;
         run.args = c.args;

@@ -369,22 +369,34 @@ TEST(FrontEnd, ArgumentRuleViolationsStopWithTheirMessages)
     EXPECT_EQ(repo.read("a.c"), "int a;\nint b;\nint c; \n");
 }
 
-TEST(FrontEnd, WordThatIsNeitherRevisionNorPathShowsOnlyGitsMessage)
+// A word Git knows neither as a revision nor as a path stops the run in the tool's words; a
+// path Git refuses for a reason of its own (outside the repository) keeps Git's message.
+TEST(FrontEnd, WordThatIsNeitherRevisionNorPathStopsInTheToolsWords)
 {
     TempRepo repo;
     repo.write("a.c", "int a;\n");
     repo.commit_all();
-    for (const std::vector<std::string>& args :
-         {std::vector<std::string>{"nosuch"}, std::vector<std::string>{"HEAD", "nosuch"}}) {
-        SCOPED_TRACE(args.back() + " after " + std::to_string(args.size() - 1) + " words");
-        ChildResult result = repo.run_tool(args);
+    const std::string hint = "hint: a file that is not in the working tree goes after \"--\"\n";
+    struct Case {
+        std::vector<std::string> args;
+        std::string err;
+    };
+    for (const Case& c : std::vector<Case>{
+             {{"mian"}, "error: 'mian' is not a commit or a file\n" + hint},
+             {{"HEAD", "mian"}, "error: 'mian' is not a commit or a file\n" + hint},
+             {{"--diff", "mian^!"}, "error: 'mian^!' is not a commit or a file\n"},
+             {{"--diff", "HEAD~3..HEAD"}, "error: 'HEAD~3..HEAD' is not a commit or a file\n"},
+             {{"--diff", "HEAD...mian"}, "error: 'HEAD...mian' is not a commit or a file\n"},
+             {{"../home"}, "fatal: ../home: '../home' is outside repository at '" +
+                               fs::canonical(repo.path()).string() + "'\n"},
+         }) {
+        SCOPED_TRACE(::testing::PrintToString(c.args));
+        ChildResult result = repo.run_tool(c.args);
         EXPECT_EQ(result.status, 2);
         EXPECT_EQ(result.out, "");
-        EXPECT_EQ(repo.git({"rev-parse", "nosuch"}, false).err, result.err);
-        EXPECT_NE(result.err.find("'nosuch'"), std::string::npos) << result.err;
-        EXPECT_EQ(result.err.find("error:"), std::string::npos) << result.err;
-        EXPECT_EQ(result.err.find("returned"), std::string::npos) << result.err;
+        EXPECT_EQ(result.err, c.err);
     }
+    EXPECT_EQ(repo.formatter_log(), "");
 }
 
 // Which words become commits and which files shows in the formatter's calls: the base fixes the

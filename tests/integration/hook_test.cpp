@@ -196,6 +196,9 @@ TEST(PreCommitHook, FixModeFormatsTheWorkingTreeAndRefuses)
     ChildResult conflicting = commit(repo, {});
     EXPECT_EQ(conflicting.status, 1);
     EXPECT_NE(conflicting.err.find("error: the formatting of a.c conflicts with its unstaged changes\n"
+                                   "hint: stage or stash the unstaged changes of the files named, then run again;\n"
+                                   "hint: or run with -f to write the formatting over them, which discards those "
+                                   "changes\n"
                                    "pre-commit: could not write the formatting into the working tree (see above).\n" +
                                    std::string(k_refused)),
               std::string::npos)

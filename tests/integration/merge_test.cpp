@@ -77,7 +77,10 @@ TEST(Merge, AnUnstagedEditOnAFormattedLineChangesNothing)
 
         EXPECT_EQ(result.status, 2) << result.out;
         EXPECT_EQ(result.out, "");
-        EXPECT_EQ(result.err, "error: the formatting of a.c conflicts with its unstaged changes\n");
+        EXPECT_EQ(result.err,
+                  "error: the formatting of a.c conflicts with its unstaged changes\n"
+                  "hint: stage or stash the unstaged changes of the files named, then run again;\n"
+                  "hint: or run with -f to write the formatting over them, which discards those changes\n");
         EXPECT_EQ(repo.read("a.c"), a_before);
         EXPECT_EQ(repo.read("b.c"), b_before);
         index.expect_untouched();

@@ -189,7 +189,8 @@ TEST(SafeWrites, LookAlikeFilesLongNamesAndDeletedWorkingCopies)
 
     ChildResult refused = repo.run_tool({"--staged", "--merge"});
     EXPECT_EQ(refused.status, 2) << refused.out;
-    EXPECT_EQ(refused.err, "error: the formatting of a.c conflicts with its unstaged changes\n");
+    EXPECT_EQ(refused.err.rfind("error: the formatting of a.c conflicts with its unstaged changes\nhint: ", 0), 0U)
+        << refused.err;
     expect_look_alikes_kept();
 
     repo.write("a.c", "int a;  \n");

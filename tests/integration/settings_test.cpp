@@ -212,7 +212,7 @@ TEST(Settings, BadConfiguredJobsStopOnlyWhenTheCommandLineLeavesThem)
 
     ChildResult configured = repo.run_tool({"--diff"});
     EXPECT_EQ(configured.status, 2);
-    EXPECT_NE(configured.err.find("error: bad value for the configuration key varnFormat.jobs\n"),
+    EXPECT_NE(configured.err.find("error: bad value for the configuration key varnFormat.jobs: 'many'\n"),
               std::string::npos)
         << configured.err;
     EXPECT_EQ(repo.formatter_log(), "");

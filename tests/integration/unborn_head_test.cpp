@@ -36,15 +36,16 @@ TEST_F(UnbornHead, TheDefaultBaseIsTheEmptyTree)
 
 TEST_F(UnbornHead, ACommitTheUserNamedMustExist)
 {
-    const std::vector<std::vector<std::string>> runs = {{"--commit=HEAD", "--diff"}, {"HEAD", "--diff"}};
-    for (const std::vector<std::string>& args : runs) {
-        SCOPED_TRACE(::testing::PrintToString(args));
-        ChildResult result = repo.run_tool(args);
-        EXPECT_EQ(result.status, 2);
-        EXPECT_EQ(result.out, "");
-        EXPECT_EQ(result.err.find("error:"), std::string::npos) << result.err;
-        EXPECT_NE(result.err.find("HEAD"), std::string::npos) << result.err;
-    }
+    // The option goes to the diff, which fails with Git's message; the word is no commit yet.
+    ChildResult option = repo.run_tool({"--commit=HEAD", "--diff"});
+    EXPECT_EQ(option.status, 2);
+    EXPECT_EQ(option.out, "");
+    EXPECT_EQ(option.err.find("error:"), std::string::npos) << option.err;
+    EXPECT_NE(option.err.find("HEAD"), std::string::npos) << option.err;
+    ChildResult word = repo.run_tool({"HEAD", "--diff"});
+    EXPECT_EQ(word.status, 2);
+    EXPECT_EQ(word.out, "");
+    EXPECT_EQ(word.err.rfind("error: 'HEAD' is not a commit or a file\n", 0), 0U) << word.err;
     repo.git({"config", "varnFormat.commit", "HEAD"});
     ChildResult configured = repo.run_tool({"--diff"});
     EXPECT_EQ(configured.status, 2);

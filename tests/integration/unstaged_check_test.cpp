@@ -120,7 +120,9 @@ TEST(UnstagedCheck, MissingAndLinkedWorkingCopiesAreJudgedOneByOne)
         {{"--staged", "--merge"},
          2,
          "error: the formatting of a.c conflicts with its unstaged changes\n"
-         "error: the formatting of c.c conflicts with its unstaged changes\n"},
+         "error: the formatting of c.c conflicts with its unstaged changes\n"
+         "hint: stage or stash the unstaged changes of the files named, then run again;\n"
+         "hint: or run with -f to write the formatting over them, which discards those changes\n"},
     };
     for (const Case& row : cases) {
         SCOPED_TRACE(row.args.back());

@@ -139,11 +139,11 @@ TEST(DefaultOptions, BadSettingStopsOnlyWhenTheCommandLineLeavesItsOption)
     const std::string bad_extensions = "bad value for the configuration key varnFormat.extensions: "
                                        "'src/x' is not a file extension";
     const std::vector<Case> cases = {
-        {"bad jobs", {{"varnformat.jobs", "many"}}, {}, "bad value for the configuration key varnFormat.jobs"},
+        {"bad jobs", {{"varnformat.jobs", "many"}}, {}, "bad value for the configuration key varnFormat.jobs: 'many'"},
         {"bad jobs overridden", {{"varnformat.jobs", "many"}}, {"-j", "2"}, ""},
         {"bad jobs overridden by the long option", {{"varnformat.jobs", "0"}}, {"--jobs=3"}, ""},
         {"bad jobs, another option given", {{"varnformat.jobs", "many"}}, {"--extensions=c"},
-         "bad value for the configuration key varnFormat.jobs"},
+         "bad value for the configuration key varnFormat.jobs: 'many'"},
         {"bad extensions", {{"varnformat.extensions", "c, src/x"}}, {}, bad_extensions},
         {"bad extensions overridden", {{"varnformat.extensions", "c, src/x"}}, {"--extensions=c"}, ""},
         {"both bad, one overridden", {{"varnformat.extensions", "c, src/x"}, {"varnformat.jobs", "x"}},

@@ -204,5 +204,26 @@ TEST(ParseOptions, OptionErrorsStopWithUsageAndStatus2)
     }
 }
 
+TEST(ParseOptions, AMistypedLongOptionSuggestsTheNearest)
+{
+    const std::string usage = "usage: " + std::string(k_usage) + "\n";
+    struct Case {
+        Words words;
+        std::string err;
+    };
+    for (const Case& c : std::vector<Case>{
+             {{"--stagged"}, "error: unrecognized option: --stagged\nhint: did you mean --staged?\n"},
+             {{"-v", "--mergebase", "main"}, "error: unrecognized option: --mergebase\nhint: did you mean --merge-base?\n"},
+             {{"--diffstats=1"}, "error: unrecognized option: --diffstats\nhint: did you mean --diffstat?\n"},
+             {{"--frobnicate"}, "error: unrecognized option: --frobnicate\n"},
+             {{"-x"}, "error: unrecognized option: -x\n"},
+         }) {
+        SCOPED_TRACE(::testing::PrintToString(c.words));
+        Stopped stopped = parse_until_stop(c.words);
+        EXPECT_EQ(stopped.status, 2);
+        EXPECT_EQ(stopped.err, usage + c.err);
+    }
+}
+
 }  // namespace
 }  // namespace gvf::frontend
