@@ -167,7 +167,8 @@ Options default_options(const ConfigMap& config, std::vector<BadSetting>& bad_se
             options.binary = *expanded;
         } else {
             bad_settings.push_back(BadSetting{"varnFormat.binary", "binary",
-                                              "cannot expand the home directory in \"" + options.binary + "\""});
+                                              "cannot expand the home directory in \"" + options.binary + "\"",
+                                              options.binary});
         }
     }
     std::optional<std::string> commit = config_value(config, "varnformat.commit");
