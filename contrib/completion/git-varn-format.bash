@@ -35,7 +35,7 @@ _git_varn_format ()
 		;;
 	-*)
 		__gitcomp "
-			--binary= --commit= --diff --diffstat --extensions= --force --merge --patch
+			--binary= --commit= --diff --diffstat --confine --no-confine --extensions= --force --merge --patch
 			--quiet --staged --cached --style= --verbose --diff_from_common_commit --merge-base
 			--jobs= --help --version
 			"

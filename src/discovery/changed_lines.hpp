@@ -21,10 +21,13 @@
 
 namespace gvf::discovery {
 
-// One changed range of the new side: `start` counts from 1, `count` is at least 1.
+// One changed range of the new side: `start` counts from 1, `count` is at least 1. A hunk that
+// only deleted lines gives the line before the deletion (`count` 1) and `only_deleted`: nothing
+// of that line changed, the change lies between it and the next one.
 struct Range {
     std::int64_t start;
     std::int64_t count;
+    bool only_deleted = false;
 
     bool operator==(const Range&) const = default;
 };

@@ -183,7 +183,7 @@ void DiffParser::feed(std::string_view line)
         m_old_left = hunk->old_count;
         m_new_left = hunk->new_count;
         if (hunk->new_start != 0 && is_kept(m_current_file)) {
-            Range range{hunk->new_start, hunk->new_count == 0 ? 1 : hunk->new_count};
+            Range range{hunk->new_start, hunk->new_count == 0 ? 1 : hunk->new_count, hunk->new_count == 0};
             m_changed_lines.add_range(m_current_file, range, m_new_mode);
         }
     }

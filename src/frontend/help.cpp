@@ -43,6 +43,7 @@ The following git-config settings set the default of the corresponding option:
   varnFormat.extensions
   varnFormat.style
   varnFormat.jobs
+  varnFormat.confine
 )";
 
 const std::string_view k_version = GVF_VERSION;

@@ -100,6 +100,23 @@ Refusal store_style(Options& options, const std::string& style)
     return k_stored;
 }
 
+// A boolean as Git reads one: true, yes, on, false, no, off (in any case), the empty value, or an
+// integer (true unless 0).
+Refusal store_confine_setting(Options& options, const std::string& text)
+{
+    std::string word = commands::lower_case(text);
+    if (word == "true" || word == "yes" || word == "on") {
+        options.confine = true;
+    } else if (word == "false" || word == "no" || word == "off" || word.empty()) {
+        options.confine = false;
+    } else if (std::optional<std::uint64_t> number = commands::parse_unsigned(word, 10)) {
+        options.confine = *number != 0;
+    } else {
+        return "not a boolean";
+    }
+    return k_stored;
+}
+
 Refusal store_jobs(Options& options, const std::string& text)
 {
     std::optional<int> jobs = parse_job_count(text);
@@ -119,6 +136,12 @@ const std::vector<OptionSpec>& option_table()
         value("commit", "default commit to use if none is specified", store_commit),
         flag({"diff"}, '\0', "print a diff instead of applying the changes", &Options::diff),
         flag({"diffstat"}, '\0', "print a diffstat instead of applying the changes", &Options::diffstat),
+        flag({"confine"}, '\0', "keep only the formatter's edits that touch the changed lines", &Options::confine),
+        {{"no-confine"}, '\0', OptionKind::flag, "", "keep all the formatter's edits (over varnFormat.confine)",
+         [](Options& options, const std::string&) {
+             options.confine = false;
+             return k_stored;
+         }},
         value("extensions",
               "comma-separated list of file extensions to format, excluding the period and case-insensitive",
               store_extensions),
@@ -184,11 +207,14 @@ Options default_options(const ConfigMap& config, std::vector<BadSetting>& bad_se
         const char* name;
         std::string option;
         Refusal (*store)(Options&, const std::string&);
+        bool needs_text = true;  // written without "=", it has no value (a boolean is true)
     };
     for (const Checked& checked : {Checked{"varnformat.extensions", "varnFormat.extensions", "extensions",
                                            store_extensions},
-                                   Checked{"varnformat.jobs", "varnFormat.jobs", "jobs", store_jobs}}) {
-        if (config.bare_keys.count(checked.key) != 0) {
+                                   Checked{"varnformat.jobs", "varnFormat.jobs", "jobs", store_jobs},
+                                   Checked{"varnformat.confine", "varnFormat.confine", "confine",
+                                           store_confine_setting, false}}) {
+        if (checked.needs_text && config.bare_keys.count(checked.key) != 0) {
             continue;  // reported below, with Git's words
         }
         if (std::optional<std::string> setting = config_value(config, checked.key)) {

@@ -16,6 +16,7 @@ struct Options {
     bool commit_from_setting = false;  // `commit` is varnFormat.commit's
     bool diff = false;
     bool diffstat = false;
+    bool confine = false;  // keep only the formatter's edits that touch the changed lines
     std::string extensions;
     bool force = false;
     bool merge = false;

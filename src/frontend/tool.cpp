@@ -12,6 +12,7 @@
 #include "frontend/parse_options.hpp"
 #include "frontend/unborn_head.hpp"
 #include "outcome/apply_changes.hpp"
+#include "outcome/confined_tree.hpp"
 #include "outcome/show_result.hpp"
 #include "trees/formatting_run.hpp"
 #include "trees/repository_lock.hpp"
@@ -43,12 +44,12 @@ std::string formatter_path(const Options& options)
 }
 
 // The formatted trees of the change's candidates; nothing when there is nothing to format or
-// the formatting changed nothing. The changed lines end here, so that the outcome, which reads
-// the trees' own diff, never holds them beside its own list of the files.
+// the formatting changed nothing. With `confine` the new tree is the confined one, or nothing
+// when no edit is kept. The changed lines end here, so that the outcome, which reads the trees'
+// own diff, never holds them beside its own list of the files.
 std::optional<trees::FormattedTrees> format_changed_lines(const trees::FormattingRequest& request,
                                                           const std::vector<std::string>& files,
-                                                          const std::string& extensions,
-                                                          int verbosity)
+                                                          const Options& options)
 {
     discovery::ChangedLines changed_lines = discovery::compute_diff_and_extract_lines(request.comparison, files);
     bool has_working_tree = discovery::cd_to_toplevel();
@@ -56,12 +57,21 @@ std::optional<trees::FormattedTrees> format_changed_lines(const trees::Formattin
         // A bare repository's index, if it has one, is nobody's staged work.
         commands::die("--staged needs a repository with a working tree");
     }
-    discovery::Selection selection{request.comparison.side, extensions, request.formatter.binary, verbosity,
+    discovery::Selection selection{request.comparison.side, options.extensions, request.formatter.binary,
+                                   request.verbosity,
                                    has_working_tree};
     if (!discovery::select_candidates(changed_lines, selection)) {
         return std::nullopt;
     }
-    return trees::build_formatted_trees(changed_lines, request);
+    std::optional<trees::FormattedTrees> trees = trees::build_formatted_trees(changed_lines, request);
+    if (trees && options.confine) {
+        std::optional<std::string> confined = outcome::confine_formatting(changed_lines, *trees, request.verbosity);
+        if (!confined) {
+            return std::nullopt;
+        }
+        trees->new_tree = std::move(*confined);
+    }
+    return trees;
 }
 
 int show_or_apply(const Options& options, discovery::Side side, bool trust_file_modes,
@@ -126,7 +136,7 @@ int run_tool(const std::vector<std::string>& arguments)
                                               writes_nothing ? trees::LockKind::shared : trees::LockKind::exclusive,
                                               verbosity < 0);
     std::optional<trees::FormattedTrees> trees =
-        format_changed_lines(request, commits_and_files.files, options.extensions, verbosity);
+        format_changed_lines(request, commits_and_files.files, options);
     if (!trees) {
         return 0;
     }

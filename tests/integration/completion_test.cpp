@@ -112,6 +112,7 @@ const std::vector<CompletionCase> k_completion_cases = {
     {"git varn-format --st", {"--staged", "--style="}},
     {"git varn-format --j", {"--jobs="}},
     {"git varn-format --fo", {"--force"}},
+    {"git varn-format --con", {"--confine"}},
     {"git varn-format --ver", {"--verbose", "--version"}},
     {"git varn-format fe", {"feature"}},
     {"git varn-format --diff v", {"v1.0"}},

@@ -53,7 +53,8 @@ const std::string k_description =
     "  varnFormat.commit\n"
     "  varnFormat.extensions\n"
     "  varnFormat.style\n"
-    "  varnFormat.jobs\n";
+    "  varnFormat.jobs\n"
+    "  varnFormat.confine\n";
 
 bool has_line_starting_with(const std::string& text, const std::string& prefix)
 {
@@ -101,6 +102,7 @@ TEST(FrontEnd, HelpListsUsageDescriptionPositionalsAndOptionsInOrder)
         "default commit to use if none is specified",
         "print a diff instead of applying the changes",
         "print a diffstat instead of applying the changes",
+        "keep only the formatter's edits that touch the changed lines",
         "comma-separated list of file extensions to format, excluding the\n",
         "period and case-insensitive\n",
         "allow changes to unstaged files",

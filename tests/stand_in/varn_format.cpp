@@ -8,6 +8,16 @@
 //       trailing blanks removed and leading tabs turned into four spaces on the lines inside the
 //       ranges; every other byte passes unchanged.
 //
+// A style is a list of words separated by commas; words it does not know change nothing. Two
+// make it edit beyond its ranges, as real formatters do: "spill" also re-indents (leading tabs
+// to four spaces) the line two above each range and strips the trailing blanks of the line two
+// below it, far enough that a diff without context keeps those edits apart from the range's
+// own; "join" joins a range's first line onto the line before it when that one ends with ","
+// (one edit over the range's edge); "separate" inserts an empty line after a range whose last
+// line ends with "}" when the next line is not empty (an insertion at the range's edge);
+// "sort-includes" sorts every block of consecutive lines beginning with "#include" that holds a
+// line of a range, so that a line can move out of the ranges.
+//
 // Styles that inject faults: "fail" (an error on standard error, status 1), "warn" (a warning
 // on standard error, success), "slow" (sleeps VARN_FORMAT_DELAY_MS, default 30, first), the
 // ways a broken formatter or its wrapper ends: "empty" (reads its content, prints nothing,
@@ -35,6 +45,7 @@
 #include <cstring>
 #include <fnmatch.h>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <sstream>
 #include <string>
@@ -134,29 +145,152 @@ int list_ignored(int argc, char** argv)
     return 0;
 }
 
-std::string format_line(const std::string& line)
+// Where a line's body ends: its line ending ("\n", "\r\n" or none) follows.
+std::size_t body_end(const std::string& line)
 {
-    // The line ending ("\n", "\r\n" or none) is what follows the body, and is kept as it is.
-    std::size_t body_end = line.size();
-    if (body_end > 0 && line[body_end - 1] == '\n') {
-        --body_end;
-        if (body_end > 0 && line[body_end - 1] == '\r') {
-            --body_end;
+    std::size_t end = line.size();
+    if (end > 0 && line[end - 1] == '\n') {
+        --end;
+        if (end > 0 && line[end - 1] == '\r') {
+            --end;
         }
     }
-    std::string ending = line.substr(body_end);
-    std::string body = line.substr(0, body_end);
-    while (!body.empty() && (body.back() == ' ' || body.back() == '\t')) {
-        body.pop_back();
+    return end;
+}
+
+std::string strip_trailing_blanks(const std::string& line)
+{
+    std::size_t end = body_end(line);
+    std::size_t kept = end;
+    while (kept > 0 && (line[kept - 1] == ' ' || line[kept - 1] == '\t')) {
+        --kept;
     }
+    return line.substr(0, kept) + line.substr(end);
+}
+
+std::string reindent(const std::string& line)
+{
     std::size_t tabs = 0;
-    while (tabs < body.size() && body[tabs] == '\t') {
+    while (tabs < body_end(line) && line[tabs] == '\t') {
         ++tabs;
     }
-    std::string formatted(tabs * 4, ' ');
-    formatted.append(body, tabs);
-    formatted.append(line, body_end);
-    return formatted;
+    return std::string(tabs * 4, ' ') + line.substr(tabs);
+}
+
+std::string format_line(const std::string& line)
+{
+    return reindent(strip_trailing_blanks(line));
+}
+
+bool has_word(const std::string& style, const std::string& word)
+{
+    std::size_t start = 0;
+    for (;;) {
+        std::size_t comma = style.find(',', start);
+        if (style.compare(start, comma == std::string::npos ? std::string::npos : comma - start, word) == 0) {
+            return true;
+        }
+        if (comma == std::string::npos) {
+            return false;
+        }
+        start = comma + 1;
+    }
+}
+
+using Ranges = std::vector<std::pair<long, long>>;
+
+bool inside(const Ranges& ranges, long number)
+{
+    for (const auto& [first, last] : ranges) {
+        if (number >= first && number <= last) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// `lines[i]` is line i + 1.
+void sort_include_blocks(std::vector<std::string>& lines, const Ranges& ranges)
+{
+    auto is_include = [&](std::size_t i) { return lines[i].rfind("#include", 0) == 0; };
+    std::size_t i = 0;
+    while (i < lines.size()) {
+        if (!is_include(i)) {
+            ++i;
+            continue;
+        }
+        std::size_t end = i;
+        bool touched = false;
+        while (end < lines.size() && is_include(end)) {
+            touched = touched || inside(ranges, static_cast<long>(end) + 1);
+            ++end;
+        }
+        if (touched) {
+            std::sort(lines.begin() + static_cast<long>(i), lines.begin() + static_cast<long>(end));
+        }
+        i = end;
+    }
+}
+
+// The lines that change in number, from the last range up, so that the earlier ranges' line
+// numbers still hold.
+void join_and_separate(std::vector<std::string>& lines, Ranges ranges, bool join, bool separate)
+{
+    std::sort(ranges.begin(), ranges.end(), std::greater<>());
+    auto body = [&](std::size_t i) { return lines[i].substr(0, body_end(lines[i])); };
+    for (const auto& [first, last] : ranges) {
+        auto last_index = static_cast<std::size_t>(last - 1);
+        if (separate && last_index + 1 < lines.size() && !body(last_index).empty() && body(last_index).back() == '}' &&
+            !body(last_index + 1).empty()) {
+            std::string ending = lines[last_index].substr(body_end(lines[last_index]));
+            lines.insert(lines.begin() + static_cast<long>(last_index) + 1, ending.empty() ? "\n" : ending);
+        }
+        auto first_index = static_cast<std::size_t>(first - 1);
+        if (join && first_index >= 1 && first_index < lines.size() && !body(first_index - 1).empty() &&
+            body(first_index - 1).back() == ',') {
+            std::string joined = body(first_index);
+            joined.erase(0, joined.find_first_not_of(" \t"));
+            lines[first_index - 1] = body(first_index - 1) + " " + joined + lines[first_index].substr(body_end(lines[first_index]));
+            lines.erase(lines.begin() + static_cast<long>(first_index));
+        }
+    }
+}
+
+std::string format_content(const std::string& content, const Ranges& ranges, const std::string& style)
+{
+    std::vector<std::string> lines;
+    for (std::size_t start = 0; start < content.size();) {
+        std::size_t newline = content.find('\n', start);
+        std::size_t end = newline == std::string::npos ? content.size() : newline + 1;
+        lines.push_back(content.substr(start, end - start));
+        start = end;
+    }
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (inside(ranges, static_cast<long>(i) + 1)) {
+            lines[i] = format_line(lines[i]);
+        }
+    }
+    if (has_word(style, "spill")) {
+        auto line = [&](long number) -> std::string& { return lines[static_cast<std::size_t>(number - 1)]; };
+        for (const auto& [first, last] : ranges) {
+            if (first - 2 >= 1 && !inside(ranges, first - 2)) {
+                line(first - 2) = reindent(line(first - 2));
+            }
+            if (last + 2 <= static_cast<long>(lines.size()) && !inside(ranges, last + 2)) {
+                line(last + 2) = strip_trailing_blanks(line(last + 2));
+            }
+        }
+    }
+    if (has_word(style, "sort-includes")) {
+        sort_include_blocks(lines, ranges);
+    }
+    join_and_separate(lines, ranges, has_word(style, "join"), has_word(style, "separate"));
+    std::string output;
+    output.reserve(content.size());
+    for (const std::string& line : lines) {
+        output += line;
+    }
+    return output;
 }
 
 }  // namespace
@@ -172,7 +306,7 @@ int main(int argc, char** argv)
     std::string style;
     std::string assumed_name;
     std::string file_name;
-    std::vector<std::pair<long, long>> ranges;
+    Ranges ranges;
     for (int i = 1; i < argc; ++i) {
         std::string word = argv[i];
         if (word.rfind("--style=", 0) == 0) {
@@ -194,22 +328,22 @@ int main(int argc, char** argv)
             file_name = word;
         }
     }
-    if (style == "fail") {
+    if (has_word(style, "fail")) {
         std::cerr << "varn-format: invalid style: fail\n";
         return 1;
     }
-    if (style == "warn") {
+    if (has_word(style, "warn")) {
         std::cerr << "varn-format: warning: style \"warn\" is deprecated\n";
     }
     announce_and_wait(assumed_name.empty() ? file_name : assumed_name);
-    if (style == "slow") {
+    if (has_word(style, "slow")) {
         const char* delay = std::getenv("VARN_FORMAT_DELAY_MS");
         std::this_thread::sleep_for(std::chrono::milliseconds(delay != nullptr ? std::atol(delay) : 30));
     }
 
     std::string content;
     std::string shown_name = assumed_name;
-    std::size_t at_most = style == "stop-reading" ? 4096 : std::string::npos;
+    std::size_t at_most = has_word(style, "stop-reading") ? 4096 : std::string::npos;
     if (!assumed_name.empty() || file_name.empty()) {
         content = read_all(stdin, at_most);
     } else {
@@ -222,10 +356,10 @@ int main(int argc, char** argv)
         std::fclose(input);
         shown_name = file_name;
     }
-    if (style == "crash") {
+    if (has_word(style, "crash")) {
         crash();
     }
-    if (style == "empty") {
+    if (has_word(style, "empty")) {
         return 0;
     }
     if (style == "newline") {
@@ -237,22 +371,7 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    std::string output;
-    output.reserve(content.size());
-    long line_number = 0;
-    std::size_t start = 0;
-    while (start < content.size()) {
-        std::size_t newline = content.find('\n', start);
-        std::size_t end = newline == std::string::npos ? content.size() : newline + 1;
-        std::string line = content.substr(start, end - start);
-        ++line_number;
-        bool inside = false;
-        for (const auto& [first, last] : ranges) {
-            inside = inside || (line_number >= first && line_number <= last);
-        }
-        output += inside ? format_line(line) : line;
-        start = end;
-    }
+    std::string output = format_content(content, ranges, style);
     std::fwrite(output.data(), 1, output.size(), stdout);
     return 0;
 }

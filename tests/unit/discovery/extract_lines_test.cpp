@@ -28,7 +28,7 @@ TEST(ExtractLines, TableOfDiffs)
 {
     const std::vector<DiffCase> cases = {
         {"count defaults to 1", "+++ b/a.c\n@@ -10,3 +10 @@\n-x\n-y\n-z\n+w\n", {{"a.c", {{10, 1}}}}},
-        {"pure deletion formats the line before", "+++ b/a.c\n@@ -5,2 +4,0 @@\n-x\n-y\n", {{"a.c", {{4, 1}}}}},
+        {"pure deletion formats the line before", "+++ b/a.c\n@@ -5,2 +4,0 @@\n-x\n-y\n", {{"a.c", {{4, 1, true}}}}},
         {"new file", "--- /dev/null\n+++ b/n.c\n@@ -0,0 +1,25 @@\n", {{"n.c", {{1, 25}}}}},
         {"deleted file gets no entry", "--- a/d.c\n+++ /dev/null\n@@ -1,25 +0,0 @@\n", {}},
         {"two hunks keep diff order", "+++ b/a.c\n@@ -1 +1 @@\n-a\n+b\n@@ -9,0 +10,2 @@\n+c\n+d\n",

@@ -50,6 +50,7 @@ The following git-config settings set the default of the corresponding option:
   varnFormat.extensions
   varnFormat.style
   varnFormat.jobs
+  varnFormat.confine
 )";
 
 // The arguments and options after the description: table order, texts at column 30, and a
@@ -66,6 +67,8 @@ options:
   --commit COMMIT             default commit to use if none is specified
   --diff                      print a diff instead of applying the changes
   --diffstat                  print a diffstat instead of applying the changes
+  --confine                   keep only the formatter's edits that touch the changed lines
+  --no-confine                keep all the formatter's edits (over varnFormat.confine)
   --extensions EXTENSIONS     comma-separated list of file extensions to format, excluding the
                               period and case-insensitive
   -f, --force                 allow changes to unstaged files
