@@ -87,7 +87,7 @@ private:
 void report_file(const trees::FileEdits& file, const Confinement& confinement, bool& reported_any)
 {
     if (!reported_any) {
-        commands::write_line("Edits outside the changed lines left out:");
+        commands::write_verbose_line("Edits outside the changed lines left out:");
         reported_any = true;
     }
     std::string counts = std::to_string(confinement.left_out.size()) + " of " +
@@ -95,7 +95,7 @@ void report_file(const trees::FileEdits& file, const Confinement& confinement, b
     if (confinement.code_outside) {
         counts += ": an edit outside the changed lines changes more than blanks, so all are kept";
     }
-    commands::write_line("    " + commands::display_name(file.name) + ": " + counts);
+    commands::write_verbose_line("    " + commands::display_name(file.name) + ": " + counts);
 }
 
 }  // namespace
@@ -132,7 +132,7 @@ std::optional<std::string> confine_formatting(const discovery::ChangedLines& cha
         records.finish();
     });
     if (verbosity >= 1) {
-        commands::write_line("confined tree: " + tree);
+        commands::write_verbose_line("confined tree: " + tree);
     }
     if (!any_kept) {
         if (verbosity >= 0) {

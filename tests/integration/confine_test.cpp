@@ -187,14 +187,17 @@ TEST(Confine, VerboseCountsTheEditsLeftOutPerFile)
     ChildResult result = repo.run_tool({k_style, "--confine", "--diff", "-v"});
 
     EXPECT_EQ(result.status, 1) << result.err;
-    EXPECT_NE(result.out.find("Edits outside the changed lines left out:\n"
+    // With --diff the verbose lines go to standard error.
+    EXPECT_NE(result.err.find("Edits outside the changed lines left out:\n"
                               "    a.c: 2 of 5 edits left out\n"
                               "    b.c: 0 of 1 edits left out\n"),
               std::string::npos)
-        << result.out;
-    std::string confined_tree = verbose_value(result.out, "confined tree");
+        << result.err;
+    std::string confined_tree = verbose_value(result.err, "confined tree");
     EXPECT_NE(confined_tree, "");
-    EXPECT_NE(confined_tree, verbose_value(result.out, "new tree"));
+    EXPECT_NE(confined_tree, verbose_value(result.err, "new tree"));
+    EXPECT_EQ(diff_changes(result.out), (Lines{"-int dd;  ", "+int dd;", "-f(x,", "-  yy);", "+f(x, yy);", "+",
+                                               "-int b;  ", "+int b;"}));
     EXPECT_EQ(repo.git({"show", confined_tree + ":a.c"}).out, text_of(formatted_lines(false)));
 }
 
