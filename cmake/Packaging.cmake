@@ -17,7 +17,9 @@ set(CPACK_STRIP_FILES ON)
 
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION vcs)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS git)
+# The oldest Git the tool supports (commands/git_version.hpp); Debian's versions of Git have
+# the epoch 1.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "git (>= 1:2.29)")
 # The C and C++ libraries the tool links come from dpkg-shlibdeps (package dpkg-dev) where it is.
 find_program(GVF_DPKG_SHLIBDEPS dpkg-shlibdeps)
 if(GVF_DPKG_SHLIBDEPS)

@@ -1,6 +1,7 @@
 #include "commands/process.hpp"
 
 #include "commands/fatal.hpp"
+#include "commands/git_version.hpp"
 #include "commands/output.hpp"
 #include "commands/portability.hpp"
 #include "commands/program_path.hpp"
@@ -337,6 +338,9 @@ int Process::wait()
         die("cannot wait for " + describe_command(m_command) + ": " + std::strerror(errno));
     }
     m_status = decode_wait_status(raw_status);
+    if (m_status != 0 && !m_command.empty() && m_command.front() == "git") {
+        note_git_failure();
+    }
     return m_status;
 }
 

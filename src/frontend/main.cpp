@@ -1,4 +1,5 @@
 #include "commands/fatal.hpp"
+#include "commands/git_version.hpp"
 #include "commands/output.hpp"
 #include "commands/process.hpp"
 #include "commands/signals.hpp"
@@ -27,6 +28,10 @@ int main(int argc, char** argv)
         status = gvf::frontend::run_tool(std::vector<std::string>(argv + 1, argv + argc));
     } catch (const gvf::commands::FatalStop& stop) {
         status = stop.status;
+        if (status == 2) {
+            // A Git command that failed may have refused what only a newer Git knows.
+            gvf::commands::explain_old_git();
+        }
     } catch (const std::exception& error) {
         // A failure of the library (memory exhausted, say) has unwound every scope on its way
         // here, the temporary index among them; it ends the run as any other failure.

@@ -100,7 +100,7 @@ TEST_F(Package, DebianPackageUnpacksIntoARootFromWhichTheToolRuns)
     for (std::string item; std::getline(items, item, ',');) {
         depends.push_back(item.substr(item.find_first_not_of(' ')));
     }
-    EXPECT_NE(std::find(depends.begin(), depends.end(), "git"), depends.end()) << lines[2];
+    EXPECT_NE(std::find(depends.begin(), depends.end(), "git (>= 1:2.29)"), depends.end()) << lines[2];
 
     const std::string root = m_repo.root() + "/unpacked";
     ChildResult unpacked = run({"dpkg-deb", "-x", package, root});
