@@ -1,5 +1,7 @@
 #include "commands/signals.hpp"
 
+#include "commands/watchdog.hpp"
+
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -54,8 +56,10 @@ bool another_interrupt_pending()
     return false;
 }
 
-// Reaps the children that have ended; true when none is left.
-bool reap_ended_children(std::array<pid_t, k_max_children>& ended_groups, std::size_t& ended_count)
+// Reaps the children that have ended; true when none is left. What a formatter's wrapper left of
+// its group (its own children) goes with SIGKILL before the leader is reaped, while the group's
+// id cannot have been taken by another.
+bool reap_ended_children()
 {
     bool all_ended = true;
     for (ChildSlot& slot : g_children) {
@@ -63,15 +67,18 @@ bool reap_ended_children(std::array<pid_t, k_max_children>& ended_groups, std::s
         if (pid <= 0) {
             continue;
         }
-        pid_t reaped = ::waitpid(pid, nullptr, WNOHANG);
-        if (reaped == pid || (reaped < 0 && errno != EINTR)) {
-            if (slot.own_group.load() && ended_count < ended_groups.size()) {
-                ended_groups[ended_count++] = pid;
-            }
-            slot.pid.store(0);
-        } else {
+        siginfo_t info{};
+        int result = ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT);
+        bool ended = (result == 0 && info.si_pid == pid) || (result != 0 && errno != EINTR);
+        if (!ended) {
             all_ended = false;
+            continue;
         }
+        if (slot.own_group.load()) {
+            ::kill(-pid, SIGKILL);
+        }
+        ::waitpid(pid, nullptr, WNOHANG);
+        slot.pid.store(0);
     }
     return all_ended;
 }
@@ -81,20 +88,14 @@ extern "C" void on_interrupt(int signal_number)
     for (const ChildSlot& slot : g_children) {
         signal_child(slot, SIGTERM);
     }
-    std::array<pid_t, k_max_children> ended_groups{};
-    std::size_t ended_count = 0;
     const struct timespec step = {0, 10 * 1000 * 1000};
-    for (int waited = 0; !reap_ended_children(ended_groups, ended_count); ++waited) {
+    for (int waited = 0; !reap_ended_children(); ++waited) {
         if (waited >= k_grace_steps || another_interrupt_pending()) {
             for (const ChildSlot& slot : g_children) {
                 signal_child(slot, SIGKILL);
             }
         }
         ::nanosleep(&step, nullptr);
-    }
-    // What a wrapper left of its group (its own children) goes too.
-    for (std::size_t i = 0; i < ended_count; ++i) {
-        ::kill(-ended_groups[i], SIGKILL);
     }
     // A Git child ended before it could remove its own lock leaves it behind; no other program
     // takes the lock of the tool's private files.
@@ -106,6 +107,7 @@ extern "C" void on_interrupt(int signal_number)
     for (const InterruptCleanup* files : g_cleanup_sets) {
         files->remove_after_signal();
     }
+    forget_everything_watched();
     ::signal(signal_number, SIG_DFL);
     sigset_t just_this;
     sigemptyset(&just_this);
@@ -162,6 +164,7 @@ void unblock_interrupts()
 
 void record_child(pid_t pid, bool own_group)
 {
+    watch_child(pid, own_group);
     // With every slot taken the child is not recorded: it is still reaped by its owner, only an
     // interrupt would not end it.
     for (ChildSlot& slot : g_children) {
@@ -178,9 +181,10 @@ void forget_child(pid_t pid)
     for (ChildSlot& slot : g_children) {
         if (slot.pid.load() == pid) {
             slot.pid.store(0);
-            return;
+            break;
         }
     }
+    unwatch_child(pid);
 }
 
 void add_interrupt_cleanup(const std::string& path)
@@ -188,6 +192,7 @@ void add_interrupt_cleanup(const std::string& path)
     block_interrupts();
     try {
         g_cleanup_files.push_back(path);
+        watch_file(path);
     } catch (...) {
         unblock_interrupts();
         throw;
@@ -202,6 +207,7 @@ void drop_interrupt_cleanup(const std::string& path)
     auto found = std::find(g_cleanup_files.rbegin(), g_cleanup_files.rend(), path);
     if (found != g_cleanup_files.rend()) {
         g_cleanup_files.erase(std::next(found).base());
+        unwatch_file(path);
     }
     unblock_interrupts();
 }

@@ -3,6 +3,7 @@
 #include "commands/output.hpp"
 #include "commands/process.hpp"
 #include "commands/signals.hpp"
+#include "commands/watchdog.hpp"
 #include "frontend/tool.hpp"
 
 #include <exception>
@@ -23,6 +24,7 @@ int main(int argc, char** argv)
 {
     gvf::commands::ensure_standard_descriptors();
     gvf::commands::install_interrupt_handlers();
+    gvf::commands::start_watchdog();
     int status = 0;
     try {
         status = gvf::frontend::run_tool(std::vector<std::string>(argv + 1, argv + argc));
@@ -43,5 +45,7 @@ int main(int argc, char** argv)
     } catch (const gvf::commands::FatalStop& stop) {
         status = stop.status;
     }
+    // Every child has been reaped and every file removed on the way here.
+    gvf::commands::forget_everything_watched();
     return exit_status(status);
 }

@@ -1,6 +1,7 @@
 #include "trees/repository_lock.hpp"
 
 #include "commands/fatal.hpp"
+#include "commands/watchdog.hpp"
 #include "commands/output.hpp"
 
 #include <cerrno>
@@ -102,6 +103,7 @@ RepositoryLock::RepositoryLock(const std::string& git_dir, LockKind kind, bool q
             lock_failed(git_dir);
         }
         remove_leftovers_of_sharing_runs(git_dir);
+        commands::watch_lock_directory(git_dir, false);
         return;
     }
     if (!try_lock(m_directory.get(), LOCK_SH)) {
@@ -120,6 +122,7 @@ RepositoryLock::RepositoryLock(const std::string& git_dir, LockKind kind, bool q
     if (run_suffix().empty()) {
         run_suffix() = unique_suffix();
     }
+    commands::watch_lock_directory(git_dir, true);
 }
 
 std::string run_file_name(std::string_view basename)

@@ -223,5 +223,66 @@ TEST(Children, AFilterThatAsksOnTheTerminalIsAnswered)
     }
 }
 
+// A run killed outright (SIGKILL, to its process group as `timeout -s KILL` sends it, or to the
+// tool alone) cannot end its children itself; its watchdog does, formatters that would wait for
+// ever and a wrapper's own children among them, and removes the temporary index.
+TEST(Children, ARunKilledOutrightLeavesNoChildAndNoTemporaryIndex)
+{
+    struct Case {
+        std::string name;
+        bool whole_group;
+        bool wrapper;  // the formatter is a script that runs the stand-in without `exec`
+    };
+    const std::vector<Case> cases = {
+        {"the tool's process group", true, false},
+        {"the tool alone", false, false},
+        {"the tool's process group, a wrapper that does not exec", true, true},
+    };
+    const std::vector<std::string> names = {"a.c", "b.c", "c.c"};
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        TempRepo repo;
+        for (const std::string& name : names) {
+            repo.write(name, "int a;\n");
+        }
+        repo.commit_all();
+        for (const std::string& name : names) {
+            repo.write(name, "int a;  \n");
+        }
+        repo.git({"add", "-A"});
+        UserIndexCheck index(repo);
+        // Every formatting call announces itself and waits for a release that never comes.
+        Handshake formatter(repo, "formatter");
+        ToolRun run;
+        formatter.hold_formatter(run);
+        ChildRequest request;
+        request.words = {"git-varn-format", "--jobs=3"};
+        if (row.wrapper) {
+            write_script(repo.root() + "/formatter.sh", quoted(TempRepo::stand_in_dir() + "/varn-format") + " \"$@\"\n");
+            request.words.push_back("--binary=" + repo.root() + "/formatter.sh");
+        }
+        request.directory = repo.path();
+        request.environment = repo.environment(run);
+        BackgroundChild tool(request, repo.root() + "/tool.out", repo.root() + "/tool.err");
+        bool formatting =
+            formatter.arrived() && wait_until([&] { return repo.exists(k_temporary_index + ".lock"); });
+
+        ASSERT_EQ(kill(row.whole_group ? -tool.pid() : tool.pid(), SIGKILL), 0);
+        std::optional<int> status = tool.wait_for(std::chrono::seconds(20), repo.path());
+
+        ASSERT_TRUE(formatting) << "the run never reached the formatter: " << repo.read("../tool.err");
+        ASSERT_TRUE(status.has_value());
+        EXPECT_EQ(*status, -SIGKILL);
+        EXPECT_TRUE(wait_until([&] { return processes_working_in(repo.path()).empty(); }, std::chrono::seconds(20)))
+            << processes_working_in(repo.path()).size() << " processes still running";
+        EXPECT_TRUE(wait_until([&] { return !repo.exists(k_temporary_index) && !repo.exists(k_temporary_index + ".lock"); },
+                               std::chrono::seconds(20)));
+        for (const std::string& name : names) {
+            EXPECT_EQ(repo.read(name), "int a;  \n") << name;
+        }
+        index.expect_untouched();
+    }
+}
+
 }  // namespace
 }  // namespace gvf::testing
