@@ -264,8 +264,10 @@ TEST(Children, ARunKilledOutrightLeavesNoChildAndNoTemporaryIndex)
         request.directory = repo.path();
         request.environment = repo.environment(run);
         BackgroundChild tool(request, repo.root() + "/tool.out", repo.root() + "/tool.err");
-        bool formatting =
-            formatter.arrived() && wait_until([&] { return repo.exists(k_temporary_index + ".lock"); });
+        // All three formatters run: a child that the tool has started is known to the watchdog,
+        // but one killed while it starts a child cannot say so any more.
+        bool formatting = wait_until([&] { return split_lines(read_file(repo.root() + "/formatter.arrived")).size() == 3; }) &&
+                          wait_until([&] { return repo.exists(k_temporary_index + ".lock"); });
 
         ASSERT_EQ(kill(row.whole_group ? -tool.pid() : tool.pid(), SIGKILL), 0);
         std::optional<int> status = tool.wait_for(std::chrono::seconds(20), repo.path());
@@ -274,7 +276,7 @@ TEST(Children, ARunKilledOutrightLeavesNoChildAndNoTemporaryIndex)
         ASSERT_TRUE(status.has_value());
         EXPECT_EQ(*status, -SIGKILL);
         EXPECT_TRUE(wait_until([&] { return processes_working_in(repo.path()).empty(); }, std::chrono::seconds(20)))
-            << processes_working_in(repo.path()).size() << " processes still running";
+            << "still running:\n" << describe_processes(processes_working_in(repo.path()));
         EXPECT_TRUE(wait_until([&] { return !repo.exists(k_temporary_index) && !repo.exists(k_temporary_index + ".lock"); },
                                std::chrono::seconds(20)));
         for (const std::string& name : names) {

@@ -2,7 +2,9 @@
 
 #include "commands/fd.hpp"
 #include "commands/process.hpp"
+#include "support/temp_repo.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -315,6 +317,17 @@ std::vector<int> processes_working_in(const std::string& given_directory)
     }
     closedir(proc);
     return found;
+}
+
+std::string describe_processes(const std::vector<int>& pids)
+{
+    std::string described;
+    for (int pid : pids) {
+        std::string command_line = read_file("/proc/" + std::to_string(pid) + "/cmdline");
+        std::replace(command_line.begin(), command_line.end(), '\0', ' ');
+        described += std::to_string(pid) + ": " + command_line + "\n";
+    }
+    return described;
 }
 
 }  // namespace gvf::testing

@@ -68,4 +68,7 @@ private:
 // the repository, so a child left running by a run shows up here.
 std::vector<int> processes_working_in(const std::string& directory);
 
+// The processes' ids and command lines, one a line, for a failure message.
+std::string describe_processes(const std::vector<int>& pids);
+
 }  // namespace gvf::testing
