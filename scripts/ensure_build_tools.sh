@@ -77,3 +77,20 @@ gvf_ensure_build_tools() {
     echo "Install them first, for example: sudo apt-get install ${missing[*]}" >&2
     return 1
 }
+
+# The SARIF validator one test uses comes from the npm registry: as root it is installed (npm
+# itself from Debian's package when missing), otherwise named; the test skips without it.
+gvf_ensure_npm_tools() {
+    command -v sarif-multitool >/dev/null 2>&1 && return 0
+    if gvf_can_install; then
+        if ! command -v npm >/dev/null 2>&1; then
+            gvf_install_packages npm || return 0
+        fi
+        echo "Installing @microsoft/sarif-multitool from the npm registry"
+        npm install -g --no-fund --no-audit @microsoft/sarif-multitool >/dev/null ||
+            echo "note: could not install @microsoft/sarif-multitool; the SARIF validation test is skipped" >&2
+        return 0
+    fi
+    echo "note: without sarif-multitool, the SARIF validation test is skipped" >&2
+    echo "To run it too: sudo npm install -g @microsoft/sarif-multitool" >&2
+}

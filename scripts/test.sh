@@ -20,6 +20,7 @@ if [ "$libcxx" = 1 ]; then
 else
     gvf_ensure_build_tools tests
 fi
+gvf_ensure_npm_tools
 if [ "$sanitize" = 1 ]; then
     build_dir=build-sanitize
     build_type=Debug

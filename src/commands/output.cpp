@@ -18,6 +18,7 @@ namespace {
 bool g_status_line_open = false;
 bool g_quote_high_bytes = true;
 bool g_verbose_to_standard_error = false;
+bool g_lines_to_standard_error = false;
 
 void put(std::FILE* stream, std::string_view text)
 {
@@ -47,6 +48,10 @@ void begin_error_output()
 
 void write_line(std::string_view line)
 {
+    if (g_lines_to_standard_error) {
+        write_error_line(line);
+        return;
+    }
     put(stdout, line);
     std::fputc('\n', stdout);
 }
@@ -70,6 +75,12 @@ void write_verbose_line(std::string_view line)
 void send_verbose_lines_to_standard_error()
 {
     g_verbose_to_standard_error = true;
+}
+
+void send_all_lines_to_standard_error()
+{
+    g_verbose_to_standard_error = true;
+    g_lines_to_standard_error = true;
 }
 
 void write_status_line(std::string_view text)

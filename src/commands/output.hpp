@@ -33,6 +33,10 @@ void write_error_line(std::string_view line);
 void write_verbose_line(std::string_view line);
 void send_verbose_lines_to_standard_error();
 
+// Sends every line of the tool's own to standard error, the one-line results too, so that the
+// standard output of a run that writes a report is that one document (`copy_to_standard_output`).
+void send_all_lines_to_standard_error();
+
 // Flushes both streams; a failed write to standard output ends the run as said above.
 void flush_output();
 

@@ -88,6 +88,23 @@ std::string missing_formatter_message(const std::string& binary)
     return "cannot find executable \"" + binary + "\"";
 }
 
+std::optional<std::string> formatter_version(const std::string& binary)
+{
+    commands::RunOptions options;
+    options.missing_message = missing_formatter_message(binary);
+    options.missing_hint = k_missing_formatter_hint;
+    commands::CapturedRun answer = commands::capture({binary, "--version"}, options);
+    if (answer.status != 0) {
+        return std::nullopt;
+    }
+    std::string_view first_line = answer.output.out;
+    first_line = commands::trim(first_line.substr(0, first_line.find('\n')));
+    if (first_line.empty()) {
+        return std::nullopt;
+    }
+    return std::string(first_line);
+}
+
 bool refuses_ignore_list_query(std::string_view error_text)
 {
     for (std::string_view line : commands::split_text(error_text, '\n')) {

@@ -56,6 +56,11 @@ IgnoreList list_ignored_files(const std::string& binary, const ChangedLines& fil
 // option or argument, on one line, in any case.
 bool refuses_ignore_list_query(std::string_view error_text);
 
+// The first line of what the formatter prints for `--version` (as "varn-format version 17.0.1"),
+// or nothing when it refuses the option or prints nothing. A formatter that cannot be found stops
+// the run as every other call does.
+std::optional<std::string> formatter_version(const std::string& binary);
+
 // The words that format `filename` within `ranges`: the style when it is set and not empty, one
 // "--lines=FIRST:LAST" per range in order (never merged), then the name, or with `from_input`
 // "--assume-filename=NAME" for content on standard input.

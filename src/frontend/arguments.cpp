@@ -227,8 +227,11 @@ void check_argument_combination(const CommitsAndFiles& commits_and_files, const 
     if (count == 2 && options.staged) {
         die("--staged is not allowed when two commits are given");
     }
-    if (count == 2 && !options.diff && !options.diffstat) {
-        die("--diff or --diffstat is required when two commits are given");
+    if (count == 2 && !options.diff && !options.diffstat && options.report.empty()) {
+        die("--diff, --diffstat or --report is required when two commits are given");
+    }
+    if (!options.report.empty() && (options.diff || options.diffstat)) {
+        die("--report cannot be used with --diff or --diffstat");
     }
     if (count < 2 && options.diff_from_common_commit) {
         die("--diff_from_common_commit is only allowed when two commits are given");

@@ -23,10 +23,10 @@ Examples:
   If you're on a branch off main, to format everything touched on your branch:
     git varn-format main
 
-If two commits are given (requires --diff or --diffstat), run varn-format on all
-lines in the second <commit> that differ from the first <commit>.  A range stands
-for two commits: A..B for A and B, A...B for their merge base and B, and A^! for
-the first parent of A and A:
+If two commits are given (requires --diff, --diffstat or --report), run
+varn-format on all lines in the second <commit> that differ from the first
+<commit>.  A range stands for two commits: A..B for A and B, A...B for their
+merge base and B, and A^! for the first parent of A and A:
     git varn-format --diff main...HEAD
 
 With --merge-base, the diff starts at the merge base of <commit> and HEAD (of the

@@ -2,6 +2,7 @@
 
 #include "commands/text.hpp"
 #include "discovery/extensions.hpp"
+#include "outcome/report.hpp"
 
 #include <cstdlib>
 #include <thread>
@@ -117,6 +118,15 @@ Refusal store_confine_setting(Options& options, const std::string& text)
     return k_stored;
 }
 
+Refusal store_report(Options& options, const std::string& format)
+{
+    if (!outcome::parse_report_format(format)) {
+        return "the format is one of " + std::string(outcome::k_report_format_names);
+    }
+    options.report = format;
+    return k_stored;
+}
+
 Refusal store_jobs(Options& options, const std::string& text)
 {
     std::optional<int> jobs = parse_job_count(text);
@@ -164,6 +174,8 @@ const std::vector<OptionSpec>& option_table()
          "number of files to format at the same time (default: varnFormat.jobs, else the number of online "
          "processors)",
          store_jobs},
+        {{"report"}, '\0', OptionKind::value, "FORMAT",
+         "print a report in FORMAT (github, sarif, gitlab or json) instead of applying the changes", store_report},
     };
     return table;
 }

@@ -28,6 +28,7 @@ struct Options {
     bool diff_from_common_commit = false;
     bool merge_base = false;
     int jobs = 1;
+    std::string report;  // the report format's name, or empty for none
     std::vector<std::string> args;
 
     int verbosity() const { return verbose - quiet; }

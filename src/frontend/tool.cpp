@@ -10,6 +10,7 @@
 #include "frontend/arguments.hpp"
 #include "frontend/config.hpp"
 #include "frontend/parse_options.hpp"
+#include "frontend/report_output.hpp"
 #include "frontend/unborn_head.hpp"
 #include "outcome/apply_changes.hpp"
 #include "outcome/confined_tree.hpp"
@@ -46,10 +47,12 @@ std::string formatter_path(const Options& options)
 // The formatted trees of the change's candidates; nothing when there is nothing to format or
 // the formatting changed nothing. With `confine` the new tree is the confined one, or nothing
 // when no edit is kept. The changed lines end here, so that the outcome, which reads the trees'
-// own diff, never holds them beside its own list of the files.
+// own diff, never holds them beside its own list of the files; only a report, which names the
+// formatter's words for each file, has them handed to `kept`.
 std::optional<trees::FormattedTrees> format_changed_lines(const trees::FormattingRequest& request,
                                                           const std::vector<std::string>& files,
-                                                          const Options& options)
+                                                          const Options& options,
+                                                          discovery::ChangedLines* kept = nullptr)
 {
     discovery::ChangedLines changed_lines = discovery::compute_diff_and_extract_lines(request.comparison, files);
     bool has_working_tree = discovery::cd_to_toplevel();
@@ -58,8 +61,7 @@ std::optional<trees::FormattedTrees> format_changed_lines(const trees::Formattin
         commands::die("--staged needs a repository with a working tree");
     }
     discovery::Selection selection{request.comparison.side, options.extensions, request.formatter.binary,
-                                   request.verbosity,
-                                   has_working_tree};
+                                   request.verbosity, has_working_tree};
     if (!discovery::select_candidates(changed_lines, selection)) {
         return std::nullopt;
     }
@@ -70,6 +72,9 @@ std::optional<trees::FormattedTrees> format_changed_lines(const trees::Formattin
             return std::nullopt;
         }
         trees->new_tree = std::move(*confined);
+    }
+    if (kept != nullptr) {
+        *kept = std::move(changed_lines);
     }
     return trees;
 }
@@ -116,6 +121,10 @@ int run_tool(const std::vector<std::string>& arguments)
         // Standard output holds what Git shows and the one-line results, which scripts keep.
         commands::send_verbose_lines_to_standard_error();
     }
+    if (!options.report.empty()) {
+        // Standard output holds the report alone.
+        commands::send_all_lines_to_standard_error();
+    }
 
     CommitsAndFiles commits_and_files =
         interpret_args(options.args, words.dash_dash, options.commit, unborn_head_base(options),
@@ -131,10 +140,17 @@ int run_tool(const std::vector<std::string>& arguments)
 
     // Taken before the change is read: a run that read it while another wrote files would see
     // them half written.
-    bool writes_nothing = options.diff || options.diffstat;
+    bool writes_nothing = options.diff || options.diffstat || !options.report.empty();
     std::optional<trees::RepositoryLock> lock(std::in_place, commands::git_dir(),
                                               writes_nothing ? trees::LockKind::shared : trees::LockKind::exclusive,
                                               verbosity < 0);
+    if (!options.report.empty()) {
+        discovery::ChangedLines changed_lines;
+        std::optional<trees::FormattedTrees> trees =
+            format_changed_lines(request, commits_and_files.files, options, &changed_lines);
+        lock.reset();
+        return print_report(options, request, changed_lines, trees);
+    }
     std::optional<trees::FormattedTrees> trees =
         format_changed_lines(request, commits_and_files.files, options);
     if (!trees) {

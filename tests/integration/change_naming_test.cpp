@@ -198,8 +198,8 @@ void expect_stops(TempRepo& repo, const std::vector<Stop>& stops)
 TEST(ChangeNaming, RangesFollowTheArgumentRulesAndOtherRevisionsStop)
 {
     const std::vector<Stop> stops = {
-        {{"main..HEAD"}, "error: --diff or --diffstat is required when two commits are given\n"},
-        {{"HEAD^!"}, "error: --diff or --diffstat is required when two commits are given\n"},
+        {{"main..HEAD"}, "error: --diff, --diffstat or --report is required when two commits are given\n"},
+        {{"HEAD^!"}, "error: --diff, --diffstat or --report is required when two commits are given\n"},
         {{"--diff", "--staged", "main...HEAD"}, "error: --staged is not allowed when two commits are given\n"},
         {{"--diff", "main..HEAD", "HEAD"}, "error: at most two commits allowed; 3 given\n"},
         {{"--diff", "HEAD", "main...HEAD", "--"}, "error: at most two commits allowed; 3 given\n"},

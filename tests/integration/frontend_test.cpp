@@ -34,10 +34,10 @@ const std::string k_description =
     "  If you're on a branch off main, to format everything touched on your branch:\n"
     "    git varn-format main\n"
     "\n"
-    "If two commits are given (requires --diff or --diffstat), run varn-format on all\n"
-    "lines in the second <commit> that differ from the first <commit>.  A range stands\n"
-    "for two commits: A..B for A and B, A...B for their merge base and B, and A^! for\n"
-    "the first parent of A and A:\n"
+    "If two commits are given (requires --diff, --diffstat or --report), run\n"
+    "varn-format on all lines in the second <commit> that differ from the first\n"
+    "<commit>.  A range stands for two commits: A..B for A and B, A...B for their\n"
+    "merge base and B, and A^! for the first parent of A and A:\n"
     "    git varn-format --diff main...HEAD\n"
     "\n"
     "With --merge-base, the diff starts at the merge base of <commit> and HEAD (of the\n"
@@ -329,8 +329,8 @@ TEST(FrontEnd, ArgumentRuleViolationsStopWithTheirMessages)
         std::string err;
     };
     const std::vector<Case> cases = {
-        {{"HEAD~1", "main", "foo.c"}, "error: --diff or --diffstat is required when two commits are given\n"},
-        {{"HEAD~1", "HEAD"}, "error: --diff or --diffstat is required when two commits are given\n"},
+        {{"HEAD~1", "main", "foo.c"}, "error: --diff, --diffstat or --report is required when two commits are given\n"},
+        {{"HEAD~1", "HEAD"}, "error: --diff, --diffstat or --report is required when two commits are given\n"},
         {{"HEAD~1", "HEAD", "main"}, "error: at most two commits allowed; 3 given\n"},
         {{"--diff", "--staged", "HEAD~1", "HEAD", "main"}, "error: at most two commits allowed; 3 given\n"},
         {{"HEAD~1", "HEAD", "main", "--"}, "error: at most two commits allowed; 3 given\n"},

@@ -16,7 +16,9 @@
 // (one edit over the range's edge); "separate" inserts an empty line after a range whose last
 // line ends with "}" when the next line is not empty (an insertion at the range's edge);
 // "sort-includes" sorts every block of consecutive lines beginning with "#include" that holds a
-// line of a range, so that a line can move out of the ranges.
+// line of a range, so that a line can move out of the ranges. "squeeze" removes an empty line
+// of a range that follows another empty line, as formatters that limit empty lines do (lines
+// deleted and none added).
 //
 // Styles that inject faults: "fail" (an error on standard error, status 1), "warn" (a warning
 // on standard error, success), "slow" (sleeps VARN_FORMAT_DELAY_MS, default 30, first), the
@@ -30,6 +32,10 @@
 //
 // With VARN_FORMAT_NO_IGNORE_LIST set (to anything but the empty text) it behaves like the
 // versions that predate the ignore list: "-list-ignored" is an unknown option like any other.
+//
+//   varn-format --version
+//       prints "varn-format version 1.0.0-stand-in" (or VARN_FORMAT_VERSION's text, when set), as
+//       real formatters name themselves; with VARN_FORMAT_NO_VERSION set it refuses the option.
 //
 // A test can hold a formatting call at its start: with VARN_FORMAT_STARTED it appends the file's
 // name and a newline to that file, and with VARN_FORMAT_WAIT_FOR it then waits until that path
@@ -232,6 +238,25 @@ void sort_include_blocks(std::vector<std::string>& lines, const Ranges& ranges)
     }
 }
 
+// A removed line is left empty (no line is, since each has a line end but the last), so that
+// the others keep their numbers until the output is put together.
+void squeeze_empty_lines(std::vector<std::string>& lines, const Ranges& ranges)
+{
+    auto is_empty_line = [](const std::string& line) { return line == "\n" || line == "\r\n"; };
+    const std::string* previous = nullptr;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (lines[i].empty()) {
+            continue;
+        }
+        if (inside(ranges, static_cast<long>(i) + 1) && is_empty_line(lines[i]) && previous != nullptr &&
+            is_empty_line(*previous)) {
+            lines[i].clear();
+            continue;
+        }
+        previous = &lines[i];
+    }
+}
+
 // The lines that change in number, from the last range up, so that the earlier ranges' line
 // numbers still hold.
 void join_and_separate(std::vector<std::string>& lines, Ranges ranges, bool join, bool separate)
@@ -284,6 +309,9 @@ std::string format_content(const std::string& content, const Ranges& ranges, con
     if (has_word(style, "sort-includes")) {
         sort_include_blocks(lines, ranges);
     }
+    if (has_word(style, "squeeze")) {
+        squeeze_empty_lines(lines, ranges);
+    }
     join_and_separate(lines, ranges, has_word(style, "join"), has_word(style, "separate"));
     std::string output;
     output.reserve(content.size());
@@ -302,6 +330,12 @@ int main(int argc, char** argv)
     bool has_ignore_list = no_ignore_list == nullptr || *no_ignore_list == '\0';
     if (has_ignore_list && argc >= 2 && std::strcmp(argv[1], "-list-ignored") == 0) {
         return list_ignored(argc, argv);
+    }
+    const char* no_version = std::getenv("VARN_FORMAT_NO_VERSION");
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0 && (no_version == nullptr || *no_version == '\0')) {
+        const char* version = std::getenv("VARN_FORMAT_VERSION");
+        std::cout << (version != nullptr && *version != '\0' ? version : "varn-format version 1.0.0-stand-in") << '\n';
+        return 0;
     }
     std::string style;
     std::string assumed_name;

@@ -43,6 +43,15 @@ inline std::optional<std::string> missing_program(const std::string& name, const
     return "needs " + name + " (Debian package " + package + "), which is not installed";
 }
 
+// The same for a program from the npm registry.
+inline std::optional<std::string> missing_npm_program(const std::string& name, const std::string& package)
+{
+    if (have_program(name)) {
+        return std::nullopt;
+    }
+    return "needs " + name + " (npm package " + package + "), which is not installed";
+}
+
 // The same for a file that a package installs, such as a script to source.
 inline std::optional<std::string> missing_file(const std::string& path, const std::string& package)
 {

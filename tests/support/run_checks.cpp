@@ -81,7 +81,7 @@ std::vector<std::string> formatting_calls(const TempRepo& repo)
 {
     std::vector<std::string> calls;
     for (const std::string& line : split_lines(repo.formatter_log())) {
-        if (line.rfind("-list-ignored", 0) != 0) {
+        if (line.rfind("-list-ignored", 0) != 0 && line != "--version") {
             calls.push_back(line);
         }
     }

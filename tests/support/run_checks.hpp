@@ -52,7 +52,8 @@ std::string numbered(int count, const std::vector<std::pair<int, std::string>>& 
 
 std::vector<std::string> split_lines(const std::string& text);
 
-// The formatter's formatting calls, one line of words each, without the ignore-list queries.
+// The formatter's formatting calls, one line of words each, without the ignore-list and version
+// queries.
 std::vector<std::string> formatting_calls(const TempRepo& repo);
 
 // The removed and added lines of a diff, without the file headers.
