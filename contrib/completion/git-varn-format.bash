@@ -6,9 +6,9 @@
 # or /usr/local/share/bash-completion/completions) under the name git-varn-format. Elsewhere,
 # source Git's completion script and then this file from ~/.bashrc.
 #
-# Options complete as options, the values of --commit as revisions, and other words as
-# revisions (each side of a range such as main..HEAD or main...HEAD too) or, when none
-# matches, as file names; after "--" only file names complete.
+# Options complete as options, the values of --commit as revisions, those of --report as the
+# report formats, and other words as revisions (each side of a range such as main..HEAD or
+# main...HEAD too) or, when none matches, as file names; after "--" only file names complete.
 
 _git_varn_format ()
 {
@@ -17,6 +17,10 @@ _git_varn_format ()
 	case "$prev" in
 	--commit)
 		__git_complete_refs
+		return
+		;;
+	--report)
+		__gitcomp "github sarif gitlab json"
 		return
 		;;
 	--binary|--extensions|--style|-j|--jobs)
@@ -30,6 +34,10 @@ _git_varn_format ()
 		__git_complete_refs --cur="${cur#--commit=}"
 		return
 		;;
+	--report=*)
+		__gitcomp "github sarif gitlab json" "" "${cur#--report=}"
+		return
+		;;
 	--*=*)
 		return
 		;;
@@ -37,7 +45,7 @@ _git_varn_format ()
 		__gitcomp "
 			--binary= --commit= --diff --diffstat --confine --no-confine --extensions= --force --merge --patch
 			--quiet --staged --cached --style= --verbose --diff_from_common_commit --merge-base
-			--jobs= --help --version
+			--jobs= --report= --help --version
 			"
 		return
 		;;

@@ -92,7 +92,7 @@ std::optional<std::string> formatter_version(const std::string& binary)
 {
     commands::RunOptions options;
     options.missing_message = missing_formatter_message(binary);
-    options.missing_hint = k_missing_formatter_hint;
+    options.missing_hint = missing_formatter_hint();
     commands::CapturedRun answer = commands::capture({binary, "--version"}, options);
     if (answer.status != 0) {
         return std::nullopt;

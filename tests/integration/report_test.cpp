@@ -49,7 +49,8 @@ std::ostream& operator<<(std::ostream& out, const Entry& entry)
 // The files before the change: every name a format must write with care.
 void write_base(TempRepo& repo)
 {
-    repo.write("two hunks.c", numbered(10));
+    // Old lines badly formatted, which only a formatter that edits beyond its ranges touches.
+    repo.write("two hunks.c", numbered(10, {{4, "int v4;  "}, {6, "\tint v6;"}}));
     repo.write("quote\"d.c", "int a;\n\nint b;\n");
     repo.write(k_unicode_name, "int u;\nint w;\n");
     repo.write("noeol.c", "int x;\nint y;");
@@ -61,7 +62,7 @@ void write_base(TempRepo& repo)
 // only, a pure insertion, and a last line without a line end.
 void write_change(TempRepo& repo)
 {
-    repo.write("two hunks.c", numbered(10, {{2, "int v2;  "}, {8, "\tint v8;"}}));
+    repo.write("two hunks.c", numbered(10, {{2, "int v2;  "}, {4, "int v4;  "}, {6, "\tint v6;"}, {8, "\tint v8;"}}));
     repo.write("quote\"d.c", "int a;\n\n\n\nint b;\n");
     repo.write(k_unicode_name, "int u;\nvoid f() {\n}\nint w;\n");
     repo.write("noeol.c", "int x;\nint y;  ");
@@ -225,6 +226,7 @@ struct Mode {
     std::function<void(TempRepo&)> prepare;
     Lines args;
     bool from_input;  // the formatter reads the content from its input
+    std::string style = "separate,squeeze";
 };
 
 void commit_base_then(TempRepo& repo, const std::function<void(TempRepo&)>& then)
@@ -272,14 +274,18 @@ std::vector<Mode> modes()
         {"a range", committed, {"HEAD~1..HEAD"}, true},
         {"a three-dot range", make_topic, {"main...topic"}, true},
         {"--merge-base", make_topic, {"--merge-base", "main"}, false},
+        // The edits beyond the ranges are left out of the report as they are of the result.
+        {"--confine", [](TempRepo& repo) { commit_base_then(repo, write_change); }, {"--confine"}, false,
+         "separate,squeeze,spill"},
     };
 }
 
 ChildResult run_report(TempRepo& repo, const std::string& format, const Lines& args,
-                       const std::map<std::string, std::string>& env = {})
+                       const std::map<std::string, std::string>& env = {},
+                       const std::string& style = "separate,squeeze")
 {
     ToolRun run;
-    run.args = {"--report=" + format, "--style=separate,squeeze", "--jobs=1"};
+    run.args = {"--report=" + format, "--style=" + style, "--jobs=1"};
     run.args.insert(run.args.end(), args.begin(), args.end());
     run.env = env;
     // The user's diff settings change nothing.
@@ -300,7 +306,7 @@ TEST(Report, EveryFormatInEveryModeGivesAnEntryAHunk)
         UserIndexCheck index(repo);
         const std::vector<Entry> expected = sorted(expected_entries());
 
-        ChildResult json = run_report(repo, "json", mode.args);
+        ChildResult json = run_report(repo, "json", mode.args, {}, mode.style);
         EXPECT_EQ(json.status, 1) << json.err;
         EXPECT_EQ(json.err, "");
         JsonValue report = parsed(json.out);
@@ -314,12 +320,13 @@ TEST(Report, EveryFormatInEveryModeGivesAnEntryAHunk)
             if (name == "two hunks.c") {
                 std::string input = mode.from_input ? "--assume-filename=" : "";
                 EXPECT_EQ(file["formatter_words"].texts(),
-                          (Lines{"varn-format", "--style=separate,squeeze", "--lines=2:2", "--lines=8:8", input + "two hunks.c"}));
+                          (Lines{"varn-format", "--style=" + mode.style, "--lines=2:2", "--lines=8:8",
+                                 input + "two hunks.c"}));
             }
         }
         EXPECT_EQ(report["files"][1]["name_bytes"].text(), "626164ff2e63");
 
-        ChildResult sarif = run_report(repo, "sarif", mode.args);
+        ChildResult sarif = run_report(repo, "sarif", mode.args, {}, mode.style);
         EXPECT_EQ(sarif.status, 1) << sarif.err;
         JsonValue log = parsed(sarif.out);
         // The name that is not valid UTF-8 is given exactly, percent-encoded.
@@ -330,13 +337,14 @@ TEST(Report, EveryFormatInEveryModeGivesAnEntryAHunk)
         EXPECT_EQ(sorted(sarif_entries(log)), sorted(exact_names));
         expect_fixes_give_the_formatted_content(repo, log, blobs);
 
-        ChildResult gitlab = run_report(repo, "gitlab", mode.args);
+        ChildResult gitlab = run_report(repo, "gitlab", mode.args, {}, mode.style);
         EXPECT_EQ(gitlab.status, 1) << gitlab.err;
         JsonValue issues = parsed(gitlab.out);
         EXPECT_EQ(sorted(gitlab_entries(issues)), without_replacements(expected));
 
         repo.write("../summary.md", "earlier step\n");
-        ChildResult github = run_report(repo, "github", mode.args, {{"GITHUB_STEP_SUMMARY", repo.path("../summary.md")}});
+        ChildResult github = run_report(repo, "github", mode.args, {{"GITHUB_STEP_SUMMARY", repo.path("../summary.md")}},
+                                        mode.style);
         EXPECT_EQ(github.status, 1) << github.err;
         std::vector<Entry> github_expected;
         for (Entry entry : expected) {

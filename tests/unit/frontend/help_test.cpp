@@ -84,6 +84,8 @@ options:
   --merge-base                diff from the merge base of <commit> and HEAD, or of the two commits
   -j N, --jobs N              number of files to format at the same time (default: varnFormat.jobs,
                               else the number of online processors)
+  --report FORMAT             print a report in FORMAT (github, sarif, gitlab or json) instead of
+                              applying the changes
 )";
 
 TEST(Help, TextsAreExact)
