@@ -1,11 +1,15 @@
 #include "support/temp_repo.hpp"
 
+#include "support/child.hpp"
+
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <stdexcept>
+#include <unistd.h>
 
 namespace gvf::testing {
 
@@ -71,6 +75,13 @@ TempRepo::TempRepo()
 
 TempRepo::~TempRepo()
 {
+    // A child that outlived its test (a formatter held at a handshake that a failing test never
+    // released) would run on for ever and keep the test runner's output pipe open.
+    for (int pid : processes_working_in(m_root)) {
+        if (pid != getpid()) {
+            kill(pid, SIGKILL);
+        }
+    }
     const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
     if (info != nullptr && info->result() != nullptr && info->result()->Failed()) {
         std::cerr << "kept the test repository at " << m_root << '\n';
