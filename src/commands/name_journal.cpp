@@ -86,22 +86,4 @@ void NameJournal::clear() noexcept
     unlink(m_path.c_str());
 }
 
-void NameJournal::forget(std::string_view name)
-{
-    std::string kept;
-    for_each_name(read_journal(m_path), [&](std::string_view entry) {
-        if (entry != name) {
-            kept.append(entry);
-            kept += '\0';
-        }
-    });
-    clear();
-    if (!kept.empty()) {
-        open_for_appending();
-        if (!write_all(m_fd.get(), kept)) {
-            cannot_write(m_path, errno);
-        }
-    }
-}
-
 }  // namespace gvf::commands

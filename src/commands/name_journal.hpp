@@ -40,9 +40,6 @@ public:
     // behind only names files that are gone.
     void clear() noexcept;
 
-    // Removes `name` from the journal (it must outlive the run), keeping the others.
-    void forget(std::string_view name);
-
 private:
     void open_for_appending();
 

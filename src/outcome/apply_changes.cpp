@@ -128,15 +128,23 @@ Plan make_plan(ChangedFiles files, const ApplyRequest& request)
     commands::fatal_stop(2);
 }
 
-void check_unchanged(const Plan& plan)
+// The last look: each working copy must still hold what the run expects of it. Its identity is
+// taken right before it is hashed, for the look right before its own rename, and its content is
+// stored, so that the run can be undone.
+std::vector<std::uint64_t> check_unchanged(const Plan& plan)
 {
-    hash_working_files(plan.files.size(), name_at(plan.files), [&](std::size_t i, std::optional<std::string_view> now) {
-        // A working copy that is missing must still be missing (only `--force` writes it then).
-        if (now != plan.expected(i)) {
-            commands::die(commands::display_name(plan.files[i].name) +
-                          " changed while it was being formatted; run again");
-        }
-    });
+    std::vector<std::uint64_t> identities;
+    hash_working_files(
+        plan.files.size(), name_at(plan.files),
+        [&](std::size_t i, std::optional<std::string_view> now) {
+            // A working copy that is missing must still be missing (only `--force` writes it then).
+            if (now != plan.expected(i)) {
+                commands::die(commands::display_name(plan.files[i].name) +
+                              " changed while it was being formatted; run again");
+            }
+        },
+        &identities, true);
+    return identities;
 }
 
 // Every new content written beside its target, every merge made, and only then every target
@@ -177,8 +185,8 @@ void write_files(const Plan& plan, const ApplyRequest& request)
     // From the last look to the last rename no interrupt may leave some files replaced and
     // others not.
     commands::HeldInterrupts held;
-    check_unchanged(plan);
-    writes.replace_all();
+    std::vector<std::uint64_t> identities = check_unchanged(plan);
+    writes.replace_all([&](std::size_t i) { return identities[i]; });
 }
 
 // The blob of a merged content (in its working-tree form, so stored as `git add` would).

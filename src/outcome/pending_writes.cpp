@@ -1,18 +1,15 @@
 #include "outcome/pending_writes.hpp"
 
 #include "commands/fatal.hpp"
-#include "commands/git.hpp"
-#include "commands/name_journal.hpp"
 #include "commands/fd.hpp"
+#include "commands/git.hpp"
 #include "commands/output.hpp"
-#include "commands/portability.hpp"
-#include "commands/signals.hpp"
+#include "outcome/file_identity.hpp"
+#include "outcome/replace_probes.hpp"
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <random>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -30,57 +27,9 @@ mode_t current_umask()
     return mask;
 }
 
-constexpr std::string_view k_marker = ".varn-format-";
-constexpr std::size_t k_random_length = PendingWrites::k_random_length;
-constexpr std::size_t k_longest_name = 255;
-
 [[noreturn]] void cannot_write(std::string_view name, int error)
 {
     commands::die("no file was changed: cannot write " + commands::display_name(name) + ": " + std::strerror(error));
-}
-
-// The parts of the name of a temporary file for `target` without its random end: the target's
-// directory (with its "/", or empty), then ".BASE.varn-format-", or for a base too long to take
-// that, ".varn-format-" alone. `append` is called with each part in turn.
-template <typename Append>
-void temporary_prefix(std::string_view target, const Append& append)
-{
-    std::size_t slash = target.rfind('/');
-    std::string_view directory = slash == std::string_view::npos ? std::string_view() : target.substr(0, slash + 1);
-    std::string_view base = target.substr(directory.size());
-    append(directory);
-    if (1 + base.size() + k_marker.size() + k_random_length <= k_longest_name) {
-        append(".");
-        append(base);
-    }
-    append(k_marker);
-}
-
-std::string_view directory_of(std::string_view target)
-{
-    std::size_t slash = target.rfind('/');
-    return slash == std::string_view::npos ? std::string_view() : target.substr(0, slash + 1);
-}
-
-// Whether `path` ends in a name of the form the tool gives its temporary files: a leftover that
-// the journal names is removed only when it still has that form.
-bool has_temporary_form(std::string_view path)
-{
-    std::string_view base = path.substr(path.rfind('/') == std::string_view::npos ? 0 : path.rfind('/') + 1);
-    return base.size() >= k_marker.size() + k_random_length && base.front() == '.' &&
-           base.substr(base.size() - k_random_length - k_marker.size(), k_marker.size()) == k_marker;
-}
-
-// A random end for a temporary name, of letters and digits.
-void fill_random(char* end)
-{
-    static constexpr std::string_view k_characters =
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    static std::mt19937_64 generator{std::random_device{}()};
-    std::uniform_int_distribution<std::size_t> pick(0, k_characters.size() - 1);
-    for (std::size_t i = 0; i < k_random_length; ++i) {
-        end[i] = k_characters[pick(generator)];
-    }
 }
 
 }  // namespace
@@ -94,13 +43,27 @@ PendingWrites::PendingWrites(TargetAt target_at)
 
 PendingWrites::~PendingWrites()
 {
+    // A run that ends before every file is done leaves none of them replaced.
+    put_back();
     // Removed before the handler forgets them, so that a signal in between leaves none behind.
+    // What cannot be removed stays in the journal, for the next run.
+    std::vector<std::string> left;
     for (const File& file : m_files) {
-        if (!file.moved) {
-            unlink(temporary_path(file).c_str());
+        if (file.state == State::written) {
+            std::string path = temporary_path(file);
+            if (unlink(path.c_str()) != 0 && errno != ENOENT) {
+                left.push_back(std::move(path));
+            }
         }
     }
     m_journal.clear();
+    try {
+        for (const std::string& path : left) {
+            m_journal.record(path);
+        }
+    } catch (...) {
+        // A journal that cannot be written leaves the file to the user.
+    }
     commands::drop_interrupt_cleanup(*this);
 }
 
@@ -116,7 +79,7 @@ void PendingWrites::remove_after_signal() const noexcept
 {
     char path[4096];
     for (const File& file : m_files) {
-        if (file.moved) {
+        if (file.state != State::written) {
             continue;
         }
         std::size_t used = 0;
@@ -141,40 +104,14 @@ void PendingWrites::remove_after_signal() const noexcept
     }
 }
 
-// Stops the run, before anything is replaced, when `target` could not be replaced by a rename or
-// when the rename would split its hard links. Nothing: the target may be replaced; true: it is
-// written in place.
-bool PendingWrites::check_replaceable(const std::string& target, const struct stat& status, bool in_place_if_linked)
-{
-    auto refuse = [&](std::string_view reason, std::string_view hint = "no file was changed") {
-        commands::die("cannot replace " + commands::display_name(target) + ": " + std::string(reason), hint);
-    };
-    std::string directory(directory_of(target));
-    directory = directory.empty() ? "." : directory;
-    if (commands::is_mount_point(target.c_str(), directory.c_str())) {
-        refuse("it is a mount point");
-    }
-    if (commands::flags_forbid_replacing(target.c_str())) {
-        refuse("it is immutable or append-only");
-    }
-    struct stat parent {};
-    if (geteuid() != 0 && stat(directory.c_str(), &parent) == 0 && (parent.st_mode & S_ISVTX) != 0 &&
-        status.st_uid != geteuid() && parent.st_uid != geteuid()) {
-        refuse("it is another user's, in a directory where only they may replace it");
-    }
-    if (status.st_nlink > 1 && !in_place_if_linked) {
-        refuse("it has " + std::to_string(status.st_nlink) + " hard links, which a new file would split",
-               "no file was changed; with --force such a file is written in place");
-    }
-    return status.st_nlink > 1;
-}
-
 void PendingWrites::add(std::size_t position, const NewFile& how, const std::function<void(const Writer&)>& produce)
 {
     std::string_view name = m_target_at(position);
     std::string target(name);
     struct stat status {};
-    bool exists = lstat(target.c_str(), &status) == 0 && S_ISREG(status.st_mode);
+    bool found = lstat(target.c_str(), &status) == 0;
+    bool exists = found && S_ISREG(status.st_mode);
+    std::uint64_t identity = found ? file_identity(status) : current_identity(target.c_str());
     bool in_place = exists && check_replaceable(target, status, how.in_place_if_linked);
     std::string path;
     temporary_prefix(name, [&](std::string_view part) { path += part; });
@@ -185,14 +122,14 @@ void PendingWrites::add(std::size_t position, const NewFile& how, const std::fun
     commands::Fd fd;
     int error = 0;
     for (int attempt = 0; attempt < 100 && !fd.valid(); ++attempt) {
-        fill_random(path.data() + random_begin);
+        fill_random_end(path.data() + random_begin);
         commands::HeldInterrupts held;
         m_journal.record(path);
         fd = commands::Fd(open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
         error = errno;
         if (fd.valid()) {
             try {
-                File file{position, {}, false, in_place};
+                File file{identity, position, {}, in_place, State::written, Swap::over_old};
                 std::memcpy(file.random, path.data() + random_begin, k_random_length);
                 m_files.push_back(file);
             } catch (...) {
@@ -232,22 +169,86 @@ void PendingWrites::add(std::size_t position, const NewFile& how, const std::fun
     }
 }
 
-// A target of several links keeps its inode: the new content is copied into it.
-void PendingWrites::write_in_place(const File& file, const std::string& changed_already)
+std::string PendingWrites::put_back() noexcept
 {
-    std::string_view target = m_target_at(file.position);
+    std::string changed;
+    for (auto file = m_files.rbegin(); file != m_files.rend(); ++file) {
+        if (file->state != State::replaced) {
+            continue;
+        }
+        std::string_view target = m_target_at(file->position);
+        try {
+            if (!file->in_place && swap_back(temporary_path(*file), std::string(target), file->swap)) {
+                file->state = State::written;
+                continue;
+            }
+            // Where the old file is still under the temporary name, it stays there for the user;
+            // a file written in place has only a copy of its new content there.
+            file->state = file->in_place                    ? State::written
+                          : file->swap == Swap::kept_old ? State::kept
+                                                            : State::done;
+            std::string name = commands::display_name(target);
+            if (file->state == State::kept) {
+                name += " (its old content is in " + commands::display_name(temporary_path(*file)) + ")";
+            }
+            changed = changed.empty() ? name : name + ", " + changed;
+        } catch (...) {
+            file->state = State::kept;
+        }
+    }
+    return changed;
+}
+
+void PendingWrites::stop(const std::string& message, bool hint_when_unchanged)
+{
+    std::string changed = put_back();
+    if (!changed.empty()) {
+        commands::die(message, "these files were changed already: " + changed);
+    }
+    if (hint_when_unchanged) {
+        commands::die(message, "no file was changed");
+    }
+    commands::die(message);
+}
+
+void PendingWrites::replace(File& file, const IdentityAt& identity_at)
+{
+    std::string target(m_target_at(file.position));
+    std::uint64_t looked_at = identity_at(file.position);
+    if (looked_at != file.identity || current_identity(target.c_str()) != looked_at) {
+        stop(commands::display_name(target) + " changed while it was being formatted; run again", false);
+    }
+    std::optional<Swap> swap = swap_in(temporary_path(file), target, looked_at == k_missing);
+    if (!swap) {
+        stop("cannot replace " + commands::display_name(target) + ": " + std::strerror(errno), true);
+    }
+    file.swap = *swap;
+    file.state = State::replaced;
+}
+
+// A target of several links keeps its inode: the new content is copied into it.
+void PendingWrites::write_in_place(File& file, const IdentityAt& identity_at)
+{
+    std::string target(m_target_at(file.position));
+    std::uint64_t looked_at = identity_at(file.position);
+    if (looked_at != file.identity || current_identity(target.c_str()) != looked_at) {
+        stop(commands::display_name(target) + " changed while it was being formatted; run again", false);
+    }
     auto fail = [&](int error) {
-        commands::die("cannot write " + commands::display_name(target) + " in place: " + std::strerror(error),
-                      changed_already.empty() ? "no file was changed"
-                                              : "these files were changed already: " + changed_already);
+        stop("cannot write " + commands::display_name(target) + " in place: " + std::strerror(error), true);
     };
     std::string path = temporary_path(file);
     commands::Fd from(open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (!from.valid()) {
         fail(errno);
     }
-    commands::Fd to(open(std::string(target).c_str(), O_WRONLY | O_TRUNC | O_NOFOLLOW | O_CLOEXEC));
+    commands::Fd to(open(target.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC));
     if (!to.valid()) {
+        fail(errno);
+    }
+    // From here on the target is no longer its old content.
+    file.state = State::replaced;
+    if (ftruncate(to.get(), 0) != 0) {
         fail(errno);
     }
     char buffer[65536];
@@ -261,33 +262,26 @@ void PendingWrites::write_in_place(const File& file, const std::string& changed_
     }
 }
 
-void PendingWrites::replace_all()
+void PendingWrites::replace_all(const IdentityAt& identity_at)
 {
     m_properties.report();
-    std::string changed;
-    auto add_changed = [&](const File& file) {
-        changed += (changed.empty() ? "" : ", ") + commands::display_name(m_target_at(file.position));
-    };
     for (File& file : m_files) {
-        if (file.in_place) {
-            continue;
+        if (!file.in_place) {
+            replace(file, identity_at);
         }
-        std::string_view target = m_target_at(file.position);
-        if (rename(temporary_path(file).c_str(), std::string(target).c_str()) != 0) {
-            int error = errno;
-            commands::die("cannot replace " + commands::display_name(target) + ": " + std::strerror(error),
-                          changed.empty() ? "no file was changed" : "these files were changed already: " + changed);
-        }
-        // The caller holds interrupts back over the renames; were one to come between a rename
-        // and this mark, the handler would only try to remove a name that is gone.
-        file.moved = true;
-        add_changed(file);
     }
     for (File& file : m_files) {
         if (file.in_place) {
-            write_in_place(file, changed);
-            add_changed(file);
+            write_in_place(file, identity_at);
         }
+    }
+    // Every file is done: the old files kept for putting back go, and so do the copies of the
+    // content written in place.
+    for (File& file : m_files) {
+        if ((file.state == State::replaced && file.swap == Swap::kept_old) || file.in_place) {
+            unlink(temporary_path(file).c_str());
+        }
+        file.state = State::done;
     }
 }
 

@@ -1,24 +1,40 @@
 #pragma once
-// New contents for working-tree files, written in full before any file is replaced.
+// New contents for working-tree files, written in full before any file is replaced, and
+// replaced so that a failure leaves every file as it was.
 //
-// `add` writes a file's new content to a temporary file in the target's own directory (so that
-// `rename` can move it over the target in one step), named in the journal of the run's temporary
-// names (commands/name_journal.hpp) before it is made, and given what the target has besides
-// its bytes: permission bits, owner, group, extended attributes (see file_properties.hpp; a new
-// file gets what a checkout gives the entry's mode). Only when every file has been written does
-// `replace_all` move each over its target, so each file is either its old or its new content,
-// never a torn mix. A failure while writing replaces nothing: the run stops with
-// "no file was changed: cannot write NAME: REASON". Temporary files not moved are removed by the
-// destructor, and by the interrupt handler if a signal ends the run; what a killed run left is
-// removed by the next one that writes, through the journal. Made at the top level of the working
-// tree, under the repository lock.
+// `add` writes a file's new content to a temporary file in the target's own directory (see
+// temporary_names.hpp), named in the journal of the run's temporary names
+// (commands/name_journal.hpp) before it is made, and gives it what the target has besides its
+// bytes: permission bits, owner, group, extended attributes (file_properties.hpp; a new file
+// gets what a checkout gives the entry's mode). A target that no rename could replace (a mount
+// point, an immutable or append-only file, another user's file in a sticky directory) or whose
+// hard links a rename would split stops the run there, before anything is replaced; with
+// `in_place_if_linked` a target of several links is written in place instead. A failure while
+// writing replaces nothing: "no file was changed: cannot write NAME: REASON".
 //
-// The targets are the caller's, by position: a temporary file's name is the target's with a
-// marker and a random end, so only that end is held for each file.
+// `replace_all` then moves each new file over its target, in the order they were added (see
+// file_swap.hpp), each right after a look at its target: the target must still have the
+// identity (file_identity.hpp) that the caller's last look took and that `add` saw. A target
+// that changed, or a move that fails, stops the run after the files already replaced are put
+// back (the old files were kept under the temporary names), so the message can say "no file was
+// changed"; only where the system cannot swap two names does it have to list the files changed
+// already. The targets written in place come last, and are neither their old nor their new
+// content while they are copied. Only once every file is done are the kept old files removed.
+//
+// Temporary files not moved are removed by the destructor (after putting back any replaced file
+// whose old file is still kept), and by the interrupt handler if a signal ends the run before
+// `replace_all`, which the caller runs with interrupts held back. What a killed run left is
+// removed by the next one that writes, through the journal. Made at the top level of the
+// working tree, under the repository lock.
+//
+// The targets are the caller's, by position: a temporary file's name is made from the target
+// and a random end, so only that end is held for each file.
 
 #include "commands/name_journal.hpp"
 #include "commands/signals.hpp"
 #include "outcome/file_properties.hpp"
+#include "outcome/file_swap.hpp"
+#include "outcome/temporary_names.hpp"
 
 #include <cstdint>
 #include <functional>
@@ -38,8 +54,7 @@ public:
     PendingWrites& operator=(const PendingWrites&) = delete;
 
     // `produce` hands the new content of the target at `position` to the given writer piece by
-    // piece. A target that a rename could not replace (a mount point, an immutable file), or whose
-    // hard links it would split unless `in_place_if_linked`, stops the run first.
+    // piece.
     using Writer = std::function<void(std::string_view piece)>;
     struct NewFile {
         ModeRule mode;
@@ -47,31 +62,37 @@ public:
     };
     void add(std::size_t position, const NewFile& how, const std::function<void(const Writer&)>& produce);
 
-    // Moves every written file over its target, in the order they were added, then copies the
-    // new content into each target written in place (which is then neither its old nor its new
-    // content while it is copied). Called with
-    // interrupts held back (`commands::HeldInterrupts`), so that a signal cannot leave some
-    // files replaced and others not.
-    void replace_all();
+    // Replaces every target; `identity_at(position)` is the identity the caller's last look
+    // took of it. Called with interrupts held back (`commands::HeldInterrupts`).
+    using IdentityAt = std::function<std::uint64_t(std::size_t position)>;
+    void replace_all(const IdentityAt& identity_at);
 
     std::size_t size() const { return m_files.size(); }
 
     void remove_after_signal() const noexcept override;
 
-    // The length of a temporary file name's random end.
-    static constexpr std::size_t k_random_length = 6;
-
 private:
+    enum class State : std::uint8_t {
+        written,   // the temporary file holds the new content
+        replaced,  // the target holds it; `swap` says where the old file is
+        done,      // nothing of the run's is left under the temporary name
+        kept,      // the temporary name holds the old file, which could not be put back
+    };
     struct File {
+        std::uint64_t identity;  // of the target when the new content was written
         std::size_t position;
         char random[k_random_length];
-        bool moved;     // over its target
-        bool in_place;  // the target keeps its inode: its hard links are kept
+        bool in_place;  // the target keeps its inode, so its hard links are kept
+        State state;
+        Swap swap;
     };
 
     std::string temporary_path(const File& file) const;
-    bool check_replaceable(const std::string& target, const struct stat& status, bool in_place_if_linked);
-    void write_in_place(const File& file, const std::string& changed_already);
+    void replace(File& file, const IdentityAt& identity_at);
+    void write_in_place(File& file, const IdentityAt& identity_at);
+    [[noreturn]] void stop(const std::string& message, bool hint_when_unchanged);
+    // Puts back every replaced file that can be; the names of those that stay changed.
+    std::string put_back() noexcept;
 
     TargetAt m_target_at;
     commands::NameJournal m_journal;

@@ -6,6 +6,7 @@
 #include "commands/temporary_file.hpp"
 #include "commands/text.hpp"
 #include "discovery/index_state.hpp"
+#include "outcome/file_identity.hpp"
 #include "trees/record_reader.hpp"
 
 #include <sys/stat.h>
@@ -18,8 +19,12 @@ constexpr std::size_t k_buffer_size = 1 << 16;
 
 }  // namespace
 
-void hash_working_files(std::size_t count, const NameAt& name_at, const TakeId& take)
+void hash_working_files(std::size_t count, const NameAt& name_at, const TakeId& take,
+                        std::vector<std::uint64_t>* identities, bool write_blobs)
 {
+    if (identities != nullptr) {
+        identities->assign(count, k_missing);
+    }
     commands::TemporaryFile names;
     std::vector<bool> hashed(count, false);
     std::size_t hashed_count = 0;
@@ -27,7 +32,11 @@ void hash_working_files(std::size_t count, const NameAt& name_at, const TakeId& 
     for (std::size_t i = 0; i < count; ++i) {
         std::string name(name_at(i));
         struct stat status;
-        if (lstat(name.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) {
+        bool found = lstat(name.c_str(), &status) == 0;
+        if (identities != nullptr) {
+            (*identities)[i] = found ? file_identity(status) : current_identity(name.c_str());
+        }
+        if (!found || !S_ISREG(status.st_mode)) {
             continue;
         }
         // Git reads one name a line and unquotes a line that begins with a double quote, so a name
@@ -57,7 +66,9 @@ void hash_working_files(std::size_t count, const NameAt& name_at, const TakeId& 
     commands::SpawnOptions spawn;
     spawn.in = commands::StreamSpec::descriptor(names.rewound());
     spawn.out = commands::StreamSpec::pipe();
-    commands::Process hash(commands::git_command({"hash-object", "--stdin-paths"}), std::move(spawn));
+    commands::Process hash(write_blobs ? commands::git_command({"hash-object", "-w", "--stdin-paths"})
+                                       : commands::git_command({"hash-object", "--stdin-paths"}),
+                           std::move(spawn));
     trees::for_each_record(hash.output().get(), '\n', [&](std::string_view id) {
         if (next == count) {
             commands::die(commands::describe_command(hash.command()) + " gave more ids than files");

@@ -8,6 +8,7 @@
 #include "support/temp_repo.hpp"
 
 #include <filesystem>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <gtest/gtest.h>
 
@@ -114,6 +115,92 @@ TEST(SafeWrites, AnEditSavedDuringTheRunIsNeverOverwritten)
         EXPECT_EQ(repo.read("b.c"), "int b;  \n");
         EXPECT_EQ(stray_files(repo), std::vector<std::string>{});
         index.expect_untouched();
+    }
+}
+
+// Between the last look at the working copies and their renames: a save of a file whose content
+// was already hashed is caught by its identity right before its own rename, and a rename that
+// fails though nothing could be seen beforehand stops the run; either way the files replaced
+// before it are put back, where the system can swap two names (else the message lists them).
+TEST(SafeWrites, AChangeOrAFailureAtTheRenamesPutsBackTheFilesReplaced)
+{
+    struct Case {
+        std::string name;
+        std::string while_held;  // shell commands run while the run is held after its last look
+        std::string after;       // shell commands that undo them
+        std::string message;
+        bool needs_root;
+    };
+    const std::vector<Case> cases = {
+        {"a save after the last look", "printf 'int b;  \\nint saved;\\n' > sub/b.c", "",
+         "error: sub/b.c changed while it was being formatted; run again\n", false},
+        {"a directory that no longer takes a rename", "chattr +i sub", "chattr -i sub",
+         "error: cannot replace sub/b.c: Operation not permitted\n", true},
+    };
+    bool swaps = commands::system_call_forms().find("renameat2") != std::string_view::npos;
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        if (row.needs_root && geteuid() != 0) {
+            std::cout << "[ SKIPPED  ] " << row.name << ": needs root to make a directory immutable\n";
+            continue;
+        }
+        TempRepo repo;
+        repo.write("a.c", "int a;\n");
+        repo.write("sub/b.c", "int b;\n");
+        repo.commit_all();
+        repo.write("a.c", "int a;  \n");
+        repo.write("sub/b.c", "int b;  \n");
+        repo.git({"add", "-A"});
+        ASSERT_EQ(chmod(repo.path("a.c").c_str(), 0600), 0);
+        struct stat before {};
+        ASSERT_EQ(lstat(repo.path("a.c").c_str(), &before), 0);
+        UserIndexCheck index(repo);
+        Handshake held(repo, "held");
+        ToolRun run;
+        put_fake_git_on_path(repo, run, "hash-object -w --stdin-paths", held.hold_action(), FakeGitTurn::after);
+        ChildRequest request;
+        request.words = {"git-varn-format"};
+        request.directory = repo.path();
+        request.environment = repo.environment(run);
+        BackgroundChild tool(request, repo.root() + "/tool.out", repo.root() + "/tool.err");
+        ASSERT_TRUE(held.arrived()) << repo.read("../tool.err");
+        ChildRequest change;
+        change.words = {"sh", "-c", row.while_held};
+        change.directory = repo.path();
+        change.environment = repo.environment(ToolRun{});
+        ASSERT_EQ(run_child(change).status, 0);
+        held.release();
+
+        int status = tool.wait();
+        if (!row.after.empty()) {
+            change.words = {"sh", "-c", row.after};
+            EXPECT_EQ(run_child(change).status, 0);
+        }
+
+        EXPECT_EQ(status, 2);
+        EXPECT_EQ(repo.read("../tool.out"), "");
+        if (swaps) {
+            EXPECT_EQ(repo.read("../tool.err"), row.message + (row.needs_root ? "hint: no file was changed\n" : ""));
+            EXPECT_EQ(repo.read("a.c"), "int a;  \n");
+            // The very file the user had, not a copy of it.
+            struct stat after {};
+            ASSERT_EQ(lstat(repo.path("a.c").c_str(), &after), 0);
+            EXPECT_EQ(after.st_ino, before.st_ino);
+            EXPECT_EQ(after.st_mode & 07777, 0600U);
+        } else {
+            EXPECT_EQ(repo.read("../tool.err"), row.message + "hint: these files were changed already: a.c\n");
+            EXPECT_EQ(repo.read("a.c"), "int a;\n");
+        }
+        EXPECT_EQ(repo.read("sub/b.c"), row.needs_root ? "int b;  \n" : "int b;  \nint saved;\n");
+        index.expect_untouched();
+        if (row.needs_root) {
+            // A temporary file the run could not remove from the directory is the next run's.
+            EXPECT_EQ(stray_files(repo).size(), 1U);
+            ChildResult next = repo.run_tool({});
+            EXPECT_EQ(next.status, 1) << next.err;
+            EXPECT_EQ(repo.read("sub/b.c"), "int b;\n");
+        }
+        EXPECT_EQ(stray_files(repo), std::vector<std::string>{});
     }
 }
 

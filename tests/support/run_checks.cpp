@@ -147,7 +147,8 @@ bool wait_until(const std::function<bool()>& condition, std::chrono::millisecond
     return true;
 }
 
-void put_fake_git_on_path(const TempRepo& repo, ToolRun& run, const std::string& trigger, const std::string& action)
+void put_fake_git_on_path(const TempRepo& repo, ToolRun& run, const std::string& trigger, const std::string& action,
+                          FakeGitTurn turn)
 {
     ToolRun plain;
     std::string search_path;
@@ -164,12 +165,15 @@ void put_fake_git_on_path(const TempRepo& repo, ToolRun& run, const std::string&
     std::string real_git = exec_path.substr(0, exec_path.find('\n')) + "/git";
     std::string directory = repo.root() + "/fake-git-bin";
     std::filesystem::create_directories(directory);
+    std::string triggered = turn == FakeGitTurn::before
+                                ? "        " + action + "\n"
+                                : "        '" + real_git + "' \"$@\"; status=$?\n        " + action + "\n" +
+                                      "        exit $status\n";
     std::ofstream(directory + "/git") << "#!/bin/sh\n"
-                                         "for word in \"$@\"; do\n"
-                                         "    if [ \"$word\" = '" + trigger + "' ]; then\n"
-                                         "        " + action + "\n"
-                                         "    fi\n"
-                                         "done\n"
+                                         "case \" $* \" in\n"
+                                         "    *' " + trigger + " '*)\n" + triggered +
+                                         "        ;;\n"
+                                         "esac\n"
                                          "exec '" + real_git + "' \"$@\"\n";
     ASSERT_EQ(chmod((directory + "/git").c_str(), 0755), 0);
     auto inherited = run.env.find("PATH");

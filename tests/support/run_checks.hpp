@@ -73,9 +73,13 @@ std::string verbose_value(const std::string& out, const std::string& name);
 bool wait_until(const std::function<bool()>& condition, std::chrono::milliseconds timeout = std::chrono::seconds(60));
 
 // A shell script named `git` in a directory of its own, put ahead of the real Git on the PATH of
-// `run`: when one of the words it is given is `trigger`, it runs `action` (shell commands) first;
-// then, always, it runs the real Git with the same words.
-void put_fake_git_on_path(const TempRepo& repo, ToolRun& run, const std::string& trigger, const std::string& action);
+// `run`: when the words it is given hold `trigger` (one word, or several in a row separated by
+// single spaces), it runs `action` (shell commands) first; then, always, it runs the real Git
+// with the same words. With `FakeGitTurn::after` the action runs once the real Git has ended,
+// before the script ends with Git's status (and its output reaches its end).
+enum class FakeGitTurn { before, after };
+void put_fake_git_on_path(const TempRepo& repo, ToolRun& run, const std::string& trigger, const std::string& action,
+                          FakeGitTurn turn = FakeGitTurn::before);
 
 // A point where a run waits for the test. `hold_action` is the shell text that announces the
 // arrival and then waits until `release` is called; `arrived` tells whether the run got there.
