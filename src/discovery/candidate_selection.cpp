@@ -110,7 +110,7 @@ bool select_candidates(ChangedLines& changed_lines, const Selection& selection)
     std::vector<std::string> conflicts = filter_by_index_state(changed_lines, selection.side, allowed);
     if (selection.verbosity >= 0) {
         for (const std::string& name : conflicts) {
-            commands::write_error_line("skipping " + name + ": unresolved merge conflict");
+            commands::write_error_line("skipping " + commands::display_name(name) + ": unresolved merge conflict");
         }
     }
     if (selection.has_working_tree) {

@@ -4,7 +4,9 @@
 #include "commands/fd.hpp"
 #include "commands/git.hpp"
 #include "commands/process.hpp"
+#include "commands/output.hpp"
 #include "commands/signals.hpp"
+#include "commands/temporary_file.hpp"
 #include "commands/text.hpp"
 
 #include <cerrno>
@@ -26,6 +28,26 @@ std::string private_directory()
         commands::die("cannot create a temporary directory in " + pattern + ": " + std::strerror(errno));
     }
     return pattern;
+}
+
+// Git's reason, without its "error: ", or that it finds a content binary.
+[[noreturn]] void cannot_merge(std::string_view name, const commands::Command& command, std::string_view errors)
+{
+    std::string_view reason = commands::trim(errors);
+    if (reason.find('\n') != std::string_view::npos) {
+        reason = reason.substr(0, reason.find('\n'));
+    }
+    if (reason.rfind("error: ", 0) == 0) {
+        reason.remove_prefix(7);
+    }
+    std::string prefix = "cannot merge the formatting into " + commands::display_name(name) + ": ";
+    if (reason.find("binary") != std::string_view::npos) {
+        commands::die(prefix + "it looks binary to git merge-file");
+    }
+    if (reason.empty()) {
+        commands::die(prefix + commands::command_failed(command));
+    }
+    commands::die(prefix + std::string(reason));
 }
 
 }  // namespace
@@ -69,11 +91,15 @@ bool FormattingMerger::merge(const ChangedFile& file, bool converted,
 {
     write_checkout_form(file.old_blob, file.name, converted, m_base);
     write_checkout_form(file.new_blob, file.name, converted, m_formatted);
+    // Without -q: Git says on standard error why it cannot merge at all (a conflict it does not
+    // report there).
+    commands::TemporaryFile errors;
     commands::SpawnOptions spawn;
     spawn.in = commands::StreamSpec::empty_input();
     spawn.out = commands::StreamSpec::pipe();
+    spawn.err = commands::StreamSpec::descriptor(errors.duplicate());
     commands::Process merge(
-        commands::git_command({"merge-file", "-p", "-q", commands::path_word(std::string(file.name)), m_base, m_formatted}),
+        commands::git_command({"merge-file", "-p", commands::path_word(std::string(file.name)), m_base, m_formatted}),
         std::move(spawn));
     char buffer[65536];
     while (std::size_t got = commands::read_some(merge.output().get(), buffer, sizeof buffer)) {
@@ -83,7 +109,7 @@ bool FormattingMerger::merge(const ChangedFile& file, bool converted,
     // The number of conflicts, or a failure of its own.
     int status = merge.wait();
     if (status < 0 || status > 127) {
-        commands::die(commands::command_failed(merge.command()));
+        cannot_merge(file.name, merge.command(), commands::read_all(errors.rewound().get()));
     }
     return status == 0;
 }

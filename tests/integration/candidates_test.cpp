@@ -167,6 +167,30 @@ TEST(Candidates, UnresolvedConflictsAreSkippedAndNamedOnce)
     }
 }
 
+// The name of a skipped file is quoted as in every other message, so that no control character
+// reaches the terminal.
+TEST(Candidates, TheNameOfASkippedConflictIsQuoted)
+{
+    TempRepo repo;
+    const std::string name = "tab\there.c";
+    repo.write(name, "int a;\n");
+    repo.commit_all();
+    repo.git({"checkout", "-q", "-b", "side"});
+    repo.write(name, "int a;\n\tint side;\n");
+    repo.commit_all();
+    repo.git({"checkout", "-q", "main"});
+    repo.write(name, "int a;\n\tint main;\n");
+    repo.commit_all();
+    ASSERT_EQ(repo.git({"merge", "-q", "side"}, false).status, 1);
+    UserIndexCheck index(repo);
+
+    ChildResult result = repo.run_tool({"--diff"});
+
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.err, "skipping \"tab\\there.c\": unresolved merge conflict\n");
+    index.expect_untouched();
+}
+
 TEST(Candidates, ConflictsAreListedAmongTheIgnoredFilesWhenVerbose)
 {
     TempRepo repo;

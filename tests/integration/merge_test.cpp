@@ -87,6 +87,28 @@ TEST(Merge, AnUnstagedEditOnAFormattedLineChangesNothing)
     }
 }
 
+// Git's merge refuses a binary-looking content: the run says so, and writes nothing.
+TEST(Merge, ABinaryLookingWorkingCopyIsRefusedWithItsReason)
+{
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--staged", "--merge"}, {"--staged", "--merge", "--patch"}}) {
+        SCOPED_TRACE(args.back());
+        TempRepo repo;
+        make_partly_staged_file(repo, "int v18;");
+        const std::string binary = numbered(20, {{2, "int v2;   "}, {18, std::string("int v18;\0", 9)}});
+        repo.write("a.c", binary);
+        UserIndexCheck index(repo);
+
+        ChildResult result = repo.run_tool(args);
+
+        EXPECT_EQ(result.status, 2) << result.out;
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.err, "error: cannot merge the formatting into a.c: it looks binary to git merge-file\n");
+        EXPECT_EQ(repo.read("a.c"), binary);
+        index.expect_untouched();
+    }
+}
+
 TEST(Merge, ForceInTheStagedModeStillDiscardsTheUnstagedEdits)
 {
     TempRepo repo;
