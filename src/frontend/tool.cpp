@@ -94,14 +94,7 @@ int show_or_apply(const Options& options, discovery::Side side, bool trust_file_
     }
     int verbosity = options.verbosity();
     outcome::ApplyRequest request{side, options.force, options.patch, options.merge, trust_file_modes, verbosity};
-    outcome::ChangedFiles changed = outcome::apply_changes(trees.old_tree, trees.new_tree, request);
-    if ((verbosity >= 0 && !options.patch) || verbosity >= 1) {
-        commands::write_line("changed files:");
-        for (std::size_t i = 0; i < changed.size(); ++i) {
-            commands::write_line("    " + commands::display_name(changed[i].name));
-        }
-    }
-    return 1;
+    return outcome::apply_changes(trees.old_tree, trees.new_tree, request);
 }
 
 }  // namespace

@@ -128,23 +128,40 @@ Plan make_plan(ChangedFiles files, const ApplyRequest& request)
     commands::fatal_stop(2);
 }
 
-// The last look: each working copy must still hold what the run expects of it. Its identity is
-// taken right before it is hashed, for the look right before its own rename, and its content is
-// stored, so that the run can be undone.
-std::vector<std::uint64_t> check_unchanged(const Plan& plan)
+// The last look: each working copy must still hold what the run expects of it, and still be the
+// file whose properties its new content was given. Its identity is taken right before it is
+// hashed, for the look right before its own rename, and its content is stored, so that the run
+// can be undone.
+void check_unchanged(const Plan& plan, PendingWrites& writes)
 {
-    std::vector<std::uint64_t> identities;
+    auto changed = [&](std::size_t i) {
+        commands::die(commands::display_name(plan.files[i].name) + " changed while it was being formatted; run again");
+    };
     hash_working_files(
         plan.files.size(), name_at(plan.files),
         [&](std::size_t i, std::optional<std::string_view> now) {
             // A working copy that is missing must still be missing (only `--force` writes it then).
             if (now != plan.expected(i)) {
-                commands::die(commands::display_name(plan.files[i].name) +
-                              " changed while it was being formatted; run again");
+                changed(i);
             }
         },
-        &identities, true);
-    return identities;
+        [&](std::size_t i, std::uint64_t identity) {
+            if (!writes.look_again(i, identity)) {
+                changed(i);
+            }
+        },
+        true);
+}
+
+void report_changed_files(const ChangedFiles& files, const ApplyRequest& request)
+{
+    if ((request.verbosity >= 0 && !request.patch) || request.verbosity >= 1) {
+        commands::write_line("changed files:");
+        for (std::size_t i = 0; i < files.size(); ++i) {
+            commands::write_line("    " + commands::display_name(files[i].name));
+        }
+    }
+    commands::flush_output();
 }
 
 // Every new content written beside its target, every merge made, and only then every target
@@ -152,6 +169,7 @@ std::vector<std::uint64_t> check_unchanged(const Plan& plan)
 void write_files(const Plan& plan, const ApplyRequest& request)
 {
     PendingWrites writes([&](std::size_t i) -> std::string_view { return plan.files[i].name; });
+    writes.reserve(plan.files.size());
     CheckoutContent content;
     std::optional<FormattingMerger> merger;
     std::vector<std::string> conflicting;
@@ -185,8 +203,10 @@ void write_files(const Plan& plan, const ApplyRequest& request)
     // From the last look to the last rename no interrupt may leave some files replaced and
     // others not.
     commands::HeldInterrupts held;
-    std::vector<std::uint64_t> identities = check_unchanged(plan);
-    writes.replace_all([&](std::size_t i) { return identities[i]; });
+    check_unchanged(plan, writes);
+    writes.replace_all();
+    // Said before a signal held back meanwhile ends the run: the files are replaced.
+    report_changed_files(plan.files, request);
 }
 
 // The blob of a merged content (in its working-tree form, so stored as `git add` would).
@@ -280,12 +300,13 @@ void pick_hunks(const trees::TemporaryIndexScope& scope, const std::string& sour
 
 }  // namespace
 
-ChangedFiles apply_changes(const std::string& old_tree, const std::string& new_tree, const ApplyRequest& request)
+int apply_changes(const std::string& old_tree, const std::string& new_tree, const ApplyRequest& request)
 {
     ChangedFiles files = read_changed_files(old_tree, new_tree);
     leave_out_sparse_files(files, request.verbosity);
     if (files.empty()) {
-        return {};
+        report_changed_files(files, request);
+        return 1;
     }
     if (!request.force && !request.merge) {
         std::vector<UnstagedChange> unstaged =
@@ -301,10 +322,11 @@ ChangedFiles apply_changes(const std::string& old_tree, const std::string& new_t
         trees::temporary_index_file(old_tree, [&](const trees::TemporaryIndexScope& scope) {
             pick_hunks(scope, source, names_of(plan.files));
         });
+        report_changed_files(plan.files, request);
     } else {
         write_files(plan, request);
     }
-    return std::move(plan.files);
+    return 1;
 }
 
 }  // namespace gvf::outcome

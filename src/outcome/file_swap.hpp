@@ -13,7 +13,7 @@
 
 namespace gvf::outcome {
 
-enum class Swap {
+enum class Swap : unsigned char {
     kept_old,      // the old file is under the temporary name
     into_missing,  // there was no old file
     over_old,      // the old file is gone

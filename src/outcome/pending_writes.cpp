@@ -7,6 +7,7 @@
 #include "outcome/file_identity.hpp"
 #include "outcome/replace_probes.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -129,9 +130,10 @@ void PendingWrites::add(std::size_t position, const NewFile& how, const std::fun
         error = errno;
         if (fd.valid()) {
             try {
-                File file{identity, position, {}, in_place, State::written, Swap::over_old};
+                File file{static_cast<std::uint32_t>(position), {}, in_place, State::written};
                 std::memcpy(file.random, path.data() + random_begin, k_random_length);
                 m_files.push_back(file);
+                m_identities.push_back(identity);
             } catch (...) {
                 unlink(path.c_str());
                 throw;
@@ -169,24 +171,39 @@ void PendingWrites::add(std::size_t position, const NewFile& how, const std::fun
     }
 }
 
+void PendingWrites::reserve(std::size_t count)
+{
+    m_files.reserve(count);
+    m_identities.reserve(count);
+}
+
+bool PendingWrites::look_again(std::size_t position, std::uint64_t seen)
+{
+    auto found = std::lower_bound(m_files.begin(), m_files.end(), position,
+                                  [](const File& file, std::size_t wanted) { return file.position < wanted; });
+    return found != m_files.end() && found->position == position && identity(*found) == seen;
+}
+
 std::string PendingWrites::put_back() noexcept
 {
     std::string changed;
     for (auto file = m_files.rbegin(); file != m_files.rend(); ++file) {
-        if (file->state != State::replaced) {
+        std::optional<Swap> swap = file->state == State::kept_old       ? std::optional(Swap::kept_old)
+                                   : file->state == State::into_missing ? std::optional(Swap::into_missing)
+                                   : file->state == State::over_old     ? std::optional(Swap::over_old)
+                                                                        : std::nullopt;
+        if (!swap && file->state != State::in_place) {
             continue;
         }
         std::string_view target = m_target_at(file->position);
         try {
-            if (!file->in_place && swap_back(temporary_path(*file), std::string(target), file->swap)) {
+            if (swap && swap_back(temporary_path(*file), std::string(target), *swap)) {
                 file->state = State::written;
                 continue;
             }
             // Where the old file is still under the temporary name, it stays there for the user;
             // a file written in place has only a copy of its new content there.
-            file->state = file->in_place                    ? State::written
-                          : file->swap == Swap::kept_old ? State::kept
-                                                            : State::done;
+            file->state = !swap ? State::written : *swap == Swap::kept_old ? State::kept : State::done;
             std::string name = commands::display_name(target);
             if (file->state == State::kept) {
                 name += " (its old content is in " + commands::display_name(temporary_path(*file)) + ")";
@@ -211,29 +228,31 @@ void PendingWrites::stop(const std::string& message, bool hint_when_unchanged)
     commands::die(message);
 }
 
-void PendingWrites::replace(File& file, const IdentityAt& identity_at)
+void PendingWrites::check_identity(const File& file)
 {
     std::string target(m_target_at(file.position));
-    std::uint64_t looked_at = identity_at(file.position);
-    if (looked_at != file.identity || current_identity(target.c_str()) != looked_at) {
+    if (current_identity(target.c_str()) != identity(file)) {
         stop(commands::display_name(target) + " changed while it was being formatted; run again", false);
     }
-    std::optional<Swap> swap = swap_in(temporary_path(file), target, looked_at == k_missing);
+}
+
+void PendingWrites::replace(File& file)
+{
+    check_identity(file);
+    std::string target(m_target_at(file.position));
+    std::optional<Swap> swap = swap_in(temporary_path(file), target, identity(file) == k_missing);
     if (!swap) {
         stop("cannot replace " + commands::display_name(target) + ": " + std::strerror(errno), true);
     }
-    file.swap = *swap;
-    file.state = State::replaced;
+    file.state = *swap == Swap::kept_old ? State::kept_old : *swap == Swap::into_missing ? State::into_missing
+                                                                                       : State::over_old;
 }
 
 // A target of several links keeps its inode: the new content is copied into it.
-void PendingWrites::write_in_place(File& file, const IdentityAt& identity_at)
+void PendingWrites::write_in_place(File& file)
 {
+    check_identity(file);
     std::string target(m_target_at(file.position));
-    std::uint64_t looked_at = identity_at(file.position);
-    if (looked_at != file.identity || current_identity(target.c_str()) != looked_at) {
-        stop(commands::display_name(target) + " changed while it was being formatted; run again", false);
-    }
     auto fail = [&](int error) {
         stop("cannot write " + commands::display_name(target) + " in place: " + std::strerror(error), true);
     };
@@ -247,7 +266,7 @@ void PendingWrites::write_in_place(File& file, const IdentityAt& identity_at)
         fail(errno);
     }
     // From here on the target is no longer its old content.
-    file.state = State::replaced;
+    file.state = State::in_place;
     if (ftruncate(to.get(), 0) != 0) {
         fail(errno);
     }
@@ -262,23 +281,23 @@ void PendingWrites::write_in_place(File& file, const IdentityAt& identity_at)
     }
 }
 
-void PendingWrites::replace_all(const IdentityAt& identity_at)
+void PendingWrites::replace_all()
 {
     m_properties.report();
     for (File& file : m_files) {
         if (!file.in_place) {
-            replace(file, identity_at);
+            replace(file);
         }
     }
     for (File& file : m_files) {
         if (file.in_place) {
-            write_in_place(file, identity_at);
+            write_in_place(file);
         }
     }
     // Every file is done: the old files kept for putting back go, and so do the copies of the
     // content written in place.
     for (File& file : m_files) {
-        if ((file.state == State::replaced && file.swap == Swap::kept_old) || file.in_place) {
+        if (file.state == State::kept_old || file.state == State::in_place) {
             unlink(temporary_path(file).c_str());
         }
         file.state = State::done;

@@ -14,7 +14,7 @@
 //
 // `replace_all` then moves each new file over its target, in the order they were added (see
 // file_swap.hpp), each right after a look at its target: the target must still have the
-// identity (file_identity.hpp) that the caller's last look took and that `add` saw. A target
+// identity (file_identity.hpp) that `add` saw and the caller's last look took (`look_again`). A target
 // that changed, or a move that fails, stops the run after the files already replaced are put
 // back (the old files were kept under the temporary names), so the message can say "no file was
 // changed"; only where the system cannot swap two names does it have to list the files changed
@@ -62,10 +62,15 @@ public:
     };
     void add(std::size_t position, const NewFile& how, const std::function<void(const Writer&)>& produce);
 
-    // Replaces every target; `identity_at(position)` is the identity the caller's last look
-    // took of it. Called with interrupts held back (`commands::HeldInterrupts`).
-    using IdentityAt = std::function<std::uint64_t(std::size_t position)>;
-    void replace_all(const IdentityAt& identity_at);
+    // Room for `count` files, so that a large run holds no second copy of the list.
+    void reserve(std::size_t count);
+
+    // The identity of the target at `position` that the caller's last look took: false when
+    // it is not the one `add` saw. The one the last look took is the one its rename needs.
+    bool look_again(std::size_t position, std::uint64_t identity);
+
+    // Replaces every target. Called with interrupts held back (`commands::HeldInterrupts`).
+    void replace_all();
 
     std::size_t size() const { return m_files.size(); }
 
@@ -73,23 +78,30 @@ public:
 
 private:
     enum class State : std::uint8_t {
-        written,   // the temporary file holds the new content
-        replaced,  // the target holds it; `swap` says where the old file is
-        done,      // nothing of the run's is left under the temporary name
-        kept,      // the temporary name holds the old file, which could not be put back
+        written,       // the temporary file holds the new content
+        kept_old,      // the target holds it, the old file is under the temporary name
+        into_missing,  // the target holds it, there was no old file
+        over_old,      // the target holds it, the old file is gone
+        in_place,      // the target holds it, copied into its own inode
+        done,          // nothing of the run's is left under the temporary name
+        kept,          // the temporary name holds the old file, which could not be put back
     };
+    // Twelve bytes a file; its identity is held beside it.
     struct File {
-        std::uint64_t identity;  // of the target when the new content was written
-        std::size_t position;
+        std::uint32_t position;
         char random[k_random_length];
         bool in_place;  // the target keeps its inode, so its hard links are kept
         State state;
-        Swap swap;
     };
 
     std::string temporary_path(const File& file) const;
-    void replace(File& file, const IdentityAt& identity_at);
-    void write_in_place(File& file, const IdentityAt& identity_at);
+    std::uint64_t identity(const File& file) const
+    {
+        return m_identities[static_cast<std::size_t>(&file - m_files.data())];
+    }
+    void check_identity(const File& file);
+    void replace(File& file);
+    void write_in_place(File& file);
     [[noreturn]] void stop(const std::string& message, bool hint_when_unchanged);
     // Puts back every replaced file that can be; the names of those that stay changed.
     std::string put_back() noexcept;
@@ -98,6 +110,8 @@ private:
     commands::NameJournal m_journal;
     PropertyCopier m_properties;
     std::vector<File> m_files;
+    // Of each file's target: as `add` saw it, then as the last look saw it.
+    std::vector<std::uint64_t> m_identities;
 };
 
 }  // namespace gvf::outcome

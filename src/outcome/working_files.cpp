@@ -20,11 +20,8 @@ constexpr std::size_t k_buffer_size = 1 << 16;
 }  // namespace
 
 void hash_working_files(std::size_t count, const NameAt& name_at, const TakeId& take,
-                        std::vector<std::uint64_t>* identities, bool write_blobs)
+                        const SeeIdentity& see_identity, bool write_blobs)
 {
-    if (identities != nullptr) {
-        identities->assign(count, k_missing);
-    }
     commands::TemporaryFile names;
     std::vector<bool> hashed(count, false);
     std::size_t hashed_count = 0;
@@ -33,8 +30,8 @@ void hash_working_files(std::size_t count, const NameAt& name_at, const TakeId& 
         std::string name(name_at(i));
         struct stat status;
         bool found = lstat(name.c_str(), &status) == 0;
-        if (identities != nullptr) {
-            (*identities)[i] = found ? file_identity(status) : current_identity(name.c_str());
+        if (see_identity) {
+            see_identity(i, found ? file_identity(status) : current_identity(name.c_str()));
         }
         if (!found || !S_ISREG(status.st_mode)) {
             continue;

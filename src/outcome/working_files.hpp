@@ -25,12 +25,13 @@ using NameAt = std::function<std::string_view(std::size_t)>;
 // its working copy, or nothing when that is missing or not a regular file. The names go to Git
 // through a temporary file and the ids are read as they come, so neither list is ever held.
 //
-// `identities`, when given, gets each file's identity (file_identity.hpp), taken with the
+// `see_identity`, when given, gets each file's identity (file_identity.hpp), taken with the
 // `lstat` that comes just before Git hashes it: a change after that shows in the identity, one
 // before it in the id. With `write_blobs` Git stores what it hashes.
 using TakeId = std::function<void(std::size_t position, std::optional<std::string_view> id)>;
+using SeeIdentity = std::function<void(std::size_t position, std::uint64_t identity)>;
 void hash_working_files(std::size_t count, const NameAt& name_at, const TakeId& take,
-                        std::vector<std::uint64_t>* identities = nullptr, bool write_blobs = false);
+                        const SeeIdentity& see_identity = {}, bool write_blobs = false);
 
 std::unordered_set<std::string> outside_sparse_checkout(std::size_t count, const NameAt& name_at);
 

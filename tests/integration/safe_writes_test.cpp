@@ -204,6 +204,39 @@ TEST(SafeWrites, AChangeOrAFailureAtTheRenamesPutsBackTheFilesReplaced)
     }
 }
 
+// An interrupt that comes from the last look on waits until the files are replaced, and then
+// until the report of them is out: the run ends by the signal, having said what it changed.
+TEST(SafeWrites, AnInterruptAtTheLastLookComesAfterTheReport)
+{
+    TempRepo repo;
+    repo.write("a.c", "int a;\n");
+    repo.write("sub/b.c", "int b;\n");
+    repo.commit_all();
+    repo.write("a.c", "int a;  \n");
+    repo.write("sub/b.c", "int b;  \n");
+    repo.git({"add", "-A"});
+    UserIndexCheck index(repo);
+    Handshake held(repo, "held");
+    ToolRun run;
+    put_fake_git_on_path(repo, run, "hash-object -w --stdin-paths", held.hold_action(), FakeGitTurn::after);
+    ChildRequest request;
+    request.words = {"git-varn-format"};
+    request.directory = repo.path();
+    request.environment = repo.environment(run);
+    BackgroundChild tool(request, repo.root() + "/tool.out", repo.root() + "/tool.err");
+    ASSERT_TRUE(held.arrived()) << repo.read("../tool.err");
+
+    ASSERT_EQ(kill(tool.pid(), SIGTERM), 0);
+    held.release();
+
+    EXPECT_EQ(tool.wait(), -SIGTERM) << repo.read("../tool.err");
+    EXPECT_EQ(repo.read("../tool.out"), "changed files:\n    a.c\n    sub/b.c\n");
+    EXPECT_EQ(repo.read("a.c"), "int a;\n");
+    EXPECT_EQ(repo.read("sub/b.c"), "int b;\n");
+    EXPECT_EQ(stray_files(repo), std::vector<std::string>{});
+    index.expect_untouched();
+}
+
 // An interrupt while the new contents are written, with files in two directories half done,
 // replaces nothing and leaves no temporary file.
 TEST(SafeWrites, AnInterruptWhileWritingLeavesNothingBehind)
