@@ -45,7 +45,7 @@ _git_varn_format ()
 		__gitcomp "
 			--binary= --commit= --diff --diffstat --confine --no-confine --extensions= --force --merge --patch
 			--quiet --staged --cached --style= --verbose --diff_from_common_commit --merge-base
-			--jobs= --report= --help --version
+			--each-commit --jobs= --report= --help --version
 			"
 		return
 		;;

@@ -104,4 +104,10 @@ ChangedLines compute_diff_and_extract_lines(const Comparison& comparison, const 
     return read_diff(comparison, {}, &selected.paths);
 }
 
+ChangedLines compute_diff_and_extract_lines(const Comparison& comparison,
+                                            const std::unordered_set<std::string>& kept_paths)
+{
+    return read_diff(comparison, {}, &kept_paths);
+}
+
 }  // namespace gvf::discovery

@@ -33,4 +33,9 @@ ChangedLines extract_lines(commands::Fd& diff_output, const std::unordered_set<s
 
 ChangedLines compute_diff_and_extract_lines(const Comparison& comparison, const std::vector<std::string>& files);
 
+// The diff of the whole change, with entries for `kept_paths` alone: their renames and copies
+// are found across all of it.
+ChangedLines compute_diff_and_extract_lines(const Comparison& comparison,
+                                            const std::unordered_set<std::string>& kept_paths);
+
 }  // namespace gvf::discovery

@@ -11,7 +11,8 @@ const std::string_view k_usage = "git varn-format [OPTIONS] [<commit>] [<commit>
 const std::string_view k_description = R"(
 If zero or one commits are given, run varn-format on all lines that differ
 between the working directory and <commit>, which defaults to HEAD.  Changes are
-only applied to the working directory; the index is never changed.
+only applied to the working directory; the index is never changed, except by
+--each-commit (undo that with git reset --keep ORIG_HEAD).
 
 Examples:
   To format staged changes, i.e everything that's been `git add`ed:
@@ -33,6 +34,11 @@ With --merge-base, the diff starts at the merge base of <commit> and HEAD (of th
 two commits, when two are given): everything your branch changed since it left
 main, uncommitted work included:
     git varn-format --merge-base main
+
+With --each-commit, every commit since the branch left <commit> is formatted on
+the lines it changed, oldest first, as new commits with the same authors and
+messages; HEAD, the index and the working tree move to them:
+    git varn-format --each-commit main
 
 Renamed and copied files keep their history: a file moved with edits has only
 the edited lines formatted, and a pure rename has none.

@@ -170,6 +170,10 @@ const std::vector<OptionSpec>& option_table()
              &Options::diff_from_common_commit),
         flag({"merge-base"}, '\0', "diff from the merge base of <commit> and HEAD, or of the two commits",
              &Options::merge_base),
+        flag({"each-commit"}, '\0',
+             "format every commit since <commit> on the lines it changed, making new commits and moving HEAD "
+             "to them (the one mode that changes the index)",
+             &Options::each_commit),
         {{"jobs"}, 'j', OptionKind::value, "N",
          "number of files to format at the same time (default: varnFormat.jobs, else the number of online "
          "processors)",

@@ -27,6 +27,7 @@ struct Options {
     int verbose = 0;
     bool diff_from_common_commit = false;
     bool merge_base = false;
+    bool each_commit = false;
     int jobs = 1;
     std::string report;  // the report format's name, or empty for none
     std::vector<std::string> args;

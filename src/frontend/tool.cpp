@@ -9,6 +9,7 @@
 #include "discovery/formatter.hpp"
 #include "frontend/arguments.hpp"
 #include "frontend/config.hpp"
+#include "frontend/each_commit.hpp"
 #include "frontend/parse_options.hpp"
 #include "frontend/report_output.hpp"
 #include "frontend/unborn_head.hpp"
@@ -117,6 +118,9 @@ int run_tool(const std::vector<std::string>& arguments)
     if (!options.report.empty()) {
         // Standard output holds the report alone.
         commands::send_all_lines_to_standard_error();
+    }
+    if (options.each_commit) {
+        return format_each_commit(EachCommitRun{options, config, words.dash_dash, formatter_path(options)});
     }
 
     CommitsAndFiles commits_and_files =

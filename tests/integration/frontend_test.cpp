@@ -22,7 +22,8 @@ const std::string k_description =
     "\n"
     "If zero or one commits are given, run varn-format on all lines that differ\n"
     "between the working directory and <commit>, which defaults to HEAD.  Changes are\n"
-    "only applied to the working directory; the index is never changed.\n"
+    "only applied to the working directory; the index is never changed, except by\n"
+    "--each-commit (undo that with git reset --keep ORIG_HEAD).\n"
     "\n"
     "Examples:\n"
     "  To format staged changes, i.e everything that's been `git add`ed:\n"
@@ -44,6 +45,11 @@ const std::string k_description =
     "two commits, when two are given): everything your branch changed since it left\n"
     "main, uncommitted work included:\n"
     "    git varn-format --merge-base main\n"
+    "\n"
+    "With --each-commit, every commit since the branch left <commit> is formatted on\n"
+    "the lines it changed, oldest first, as new commits with the same authors and\n"
+    "messages; HEAD, the index and the working tree move to them:\n"
+    "    git varn-format --each-commit main\n"
     "\n"
     "Renamed and copied files keep their history: a file moved with edits has only\n"
     "the edited lines formatted, and a pure rename has none.\n"
@@ -114,6 +120,7 @@ TEST(FrontEnd, HelpListsUsageDescriptionPositionalsAndOptionsInOrder)
         "print extra information",
         "diff from the last common commit for commits in separate branches\n",
         "rather than the exact point of the commits\n",
+        "format every commit since <commit> on the lines it changed, making new\n",
         "number of files to format at the same time (default: varnFormat.jobs,\n",
         "else the number of online processors)\n",
     };

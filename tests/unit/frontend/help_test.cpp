@@ -18,7 +18,8 @@ namespace {
 const char* const k_expected_description = R"(
 If zero or one commits are given, run varn-format on all lines that differ
 between the working directory and <commit>, which defaults to HEAD.  Changes are
-only applied to the working directory; the index is never changed.
+only applied to the working directory; the index is never changed, except by
+--each-commit (undo that with git reset --keep ORIG_HEAD).
 
 Examples:
   To format staged changes, i.e everything that's been `git add`ed:
@@ -40,6 +41,11 @@ With --merge-base, the diff starts at the merge base of <commit> and HEAD (of th
 two commits, when two are given): everything your branch changed since it left
 main, uncommitted work included:
     git varn-format --merge-base main
+
+With --each-commit, every commit since the branch left <commit> is formatted on
+the lines it changed, oldest first, as new commits with the same authors and
+messages; HEAD, the index and the working tree move to them:
+    git varn-format --each-commit main
 
 Renamed and copied files keep their history: a file moved with edits has only
 the edited lines formatted, and a pure rename has none.
@@ -82,6 +88,8 @@ options:
                               rather than the exact point of the commits
   --diff-from-common-commit   the same as --diff_from_common_commit
   --merge-base                diff from the merge base of <commit> and HEAD, or of the two commits
+  --each-commit               format every commit since <commit> on the lines it changed, making new
+                              commits and moving HEAD to them (the one mode that changes the index)
   -j N, --jobs N              number of files to format at the same time (default: varnFormat.jobs,
                               else the number of online processors)
   --report FORMAT             print a report in FORMAT (github, sarif, gitlab or json) instead of

@@ -1,0 +1,218 @@
+#include "frontend/each_commit.hpp"
+
+#include "commands/fatal.hpp"
+#include "commands/git.hpp"
+#include "commands/output.hpp"
+#include "commands/run.hpp"
+#include "commands/text.hpp"
+#include "discovery/candidate_selection.hpp"
+#include "frontend/arguments.hpp"
+#include "frontend/branch_formatting.hpp"
+#include "frontend/history.hpp"
+#include "outcome/branch_commits.hpp"
+#include "outcome/branch_move.hpp"
+#include "outcome/new_commits.hpp"
+#include "outcome/rewrite_refusals.hpp"
+#include "outcome/show_result.hpp"
+#include "trees/repository_lock.hpp"
+
+#include <optional>
+
+namespace gvf::frontend {
+
+namespace {
+
+using commands::die;
+
+std::optional<std::string> resolve_commit(const std::string& word)
+{
+    commands::CapturedRun query =
+        commands::capture(commands::git_command({"rev-parse", "--quiet", "--verify", word + "^{commit}"}));
+    if (query.status != 0) {
+        return std::nullopt;
+    }
+    return std::string(commands::trim(query.output.out));
+}
+
+std::string head_commit()
+{
+    if (std::optional<std::string> head = resolve_commit("HEAD")) {
+        return *head;
+    }
+    if (commands::capture(commands::git_command({"symbolic-ref", "--quiet", "HEAD"})).status == 0) {
+        die("the branch has no commit yet: there is no commit to format");
+    }
+    commands::RunOptions only_gits_message;
+    only_gits_message.name_command = false;
+    commands::run(commands::git_command({"rev-parse", "--verify", "HEAD"}), only_gits_message);
+    die("HEAD names no commit");
+}
+
+// The commit the branch started from when no word names one: the default commit when the
+// command line or the configuration sets one, else the branch's upstream.
+std::string default_upstream(const Options& options)
+{
+    if (options.commit_configured) {
+        return options.commit;
+    }
+    if (options.args.empty() && !resolve_commit("@{upstream}")) {
+        die("--each-commit needs the commit the branch started from, and the branch has no upstream",
+            "name it, for example: git varn-format --each-commit main");
+    }
+    return "@{upstream}";
+}
+
+void refuse_option(bool given, const std::string& option)
+{
+    if (given) {
+        die(option + " cannot be used with --each-commit");
+    }
+}
+
+// The commit whose merge base with HEAD is the base.
+std::string upstream_of(const CommitsAndFiles& words, const Options& options, const std::string& head)
+{
+    refuse_option(options.staged, "--staged");
+    refuse_option(options.patch, "--patch");
+    refuse_option(options.merge, "--merge");
+    refuse_option(options.force, "--force");
+    const std::vector<std::string>& commits = words.commits;
+    if (commits.size() > 2) {
+        die("--each-commit takes one commit, or a range that ends at HEAD; " + std::to_string(commits.size()) +
+            " given");
+    }
+    if (commits.size() == 2 && resolve_commit(commits[1]) != head) {
+        die("--each-commit formats the commits of HEAD: the range must end at HEAD, not at '" + commits[1] + "'");
+    }
+    if (!resolve_commit(commits[0])) {
+        die("--each-commit cannot format a branch from its root commit; name a commit it started from");
+    }
+    return commits[0];
+}
+
+// The short forms of `ids`, from one call.
+std::vector<std::string> short_ids(const std::vector<std::string>& ids)
+{
+    commands::Command command = commands::git_command({"rev-list", "--abbrev-commit", "--no-walk=unsorted"});
+    command.insert(command.end(), ids.begin(), ids.end());
+    std::string listing = commands::run(command);
+    std::vector<std::string> shown;
+    for (std::string_view line : commands::split_text(listing, '\n')) {
+        shown.emplace_back(line);
+    }
+    shown.resize(ids.size());
+    return shown;
+}
+
+struct Preview {
+    const outcome::BranchCommit* commit;
+    std::string own_changes;
+};
+
+int show_previews(const std::vector<Preview>& previews, const Options& options)
+{
+    int result = 0;
+    for (const Preview& preview : previews) {
+        commands::write_line(outcome::describe_commit(*preview.commit));
+        commands::flush_output();
+        int status = options.diff ? outcome::print_diff(preview.commit->id, preview.own_changes)
+                                  : outcome::print_diffstat(preview.commit->id, preview.own_changes);
+        if (status != 0 && status != 1) {
+            return status;
+        }
+        result = std::max(result, status);
+    }
+    return result;
+}
+
+}  // namespace
+
+int format_each_commit(const EachCommitRun& run)
+{
+    const Options& options = run.options;
+    int verbosity = options.verbosity();
+    bool preview = options.diff || options.diffstat;
+    if (!preview && !commands::find_run_directory().has_working_tree) {
+        die("--each-commit moves HEAD and updates the working tree: it needs a repository with a working tree",
+            "with --diff or --diffstat it shows what it would change");
+    }
+    std::string head = head_commit();
+    CommitsAndFiles words = interpret_args(options.args, run.dash_dash, default_upstream(options), std::nullopt,
+                                           options.commit_from_setting ? "varnFormat.commit" : "");
+    std::string base = find_merge_base(upstream_of(words, options, head), head);
+    // Taken before the working tree is checked: another run writing files meanwhile would leave
+    // it changed after the check.
+    std::optional<trees::RepositoryLock> lock(std::in_place, commands::git_dir(),
+                                              preview ? trees::LockKind::shared : trees::LockKind::exclusive,
+                                              verbosity < 0);
+    if (!preview) {
+        outcome::refuse_operation_in_progress();
+    }
+    std::vector<outcome::BranchCommit> commits = outcome::list_branch_commits(base, head);
+    if (!preview) {
+        outcome::refuse_uncommitted_changes();
+    }
+    std::vector<std::unordered_set<std::string>> touched = outcome::list_changed_paths(commits, words.files);
+
+    bool has_working_tree = discovery::cd_to_toplevel();
+    BranchFormatter formatter(base, BranchFormattingSettings{discovery::Formatter{run.binary, options.style},
+                                                             options.extensions, options.jobs,
+                                                             config_flag(run.config, "core.filemode", true),
+                                                             verbosity, has_working_tree, options.confine});
+    std::optional<outcome::CommitWriter> writer;
+    if (!preview) {
+        writer.emplace(config_flag(run.config, "commit.gpgsign", false));
+    }
+    std::vector<Preview> previews;
+    std::vector<std::pair<const outcome::BranchCommit*, std::string>> changed;
+    std::string tip = base;
+    for (std::size_t i = 0; i < commits.size(); ++i) {
+        const outcome::BranchCommit& commit = commits[i];
+        if (verbosity >= 1) {
+            commands::write_line("formatting " + outcome::describe_commit(commit));
+        }
+        CommitFormatting formatting = formatter.format_commit(commit, touched[i]);
+        if (preview) {
+            if (!formatting.own_changes.empty()) {
+                previews.push_back(Preview{&commit, formatting.own_changes});
+            }
+            continue;
+        }
+        if (changed.empty() && formatting.tree == commit.object.tree) {
+            tip = commit.id;
+            continue;
+        }
+        tip = writer->write(commit, formatting.tree, tip);
+        changed.emplace_back(&commit, tip);
+    }
+    if (previews.empty() && changed.empty()) {
+        if (verbosity >= 0) {
+            commands::write_line("no commit needs formatting");
+        }
+        return 0;
+    }
+    if (preview) {
+        // Nothing of the repository is written any more; a diff in a pager must not keep others out.
+        lock.reset();
+        return show_previews(previews, options);
+    }
+    std::vector<std::string> ids = {base, head};
+    for (const auto& [commit, id] : changed) {
+        ids.push_back(id);
+    }
+    std::vector<std::string> shown = short_ids(ids);
+    outcome::move_branch(head, tip,
+                         "varn-format --each-commit: formatted " + std::to_string(changed.size()) +
+                             (changed.size() == 1 ? " commit" : " commits") + " since " + shown[0]);
+    if (verbosity >= 0) {
+        commands::write_line("changed commits:");
+        for (std::size_t i = 0; i < changed.size(); ++i) {
+            commands::write_line("    " + changed[i].first->short_id + " -> " + shown[i + 2] + " " +
+                                 changed[i].first->subject);
+        }
+        commands::write_line("HEAD was " + shown[1] + "; to undo: git reset --keep ORIG_HEAD");
+    }
+    return 1;
+}
+
+}  // namespace gvf::frontend

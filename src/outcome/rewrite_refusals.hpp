@@ -1,0 +1,18 @@
+#pragma once
+// What stops the tool from moving HEAD to formatted commits, checked before anything is made.
+//
+// `refuse_operation_in_progress` stops the run while a rebase, an am session, a merge, a
+// cherry-pick or a revert waits to be concluded (Git keeps its state for them in the
+// repository directory), saying how to go on. `refuse_uncommitted_changes` stops it while the
+// index differs from HEAD or the working tree from the index, listing each file as the
+// unstaged-changes report does ("STATUS\tNAME"); a file Git lists only for its stale file times
+// is checked by content and does not count. Submodules do not count, as for Git's own rebase:
+// the two-tree update never touches them. Neither check writes anything.
+
+namespace gvf::outcome {
+
+void refuse_operation_in_progress();
+
+void refuse_uncommitted_changes();
+
+}  // namespace gvf::outcome

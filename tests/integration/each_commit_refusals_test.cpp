@@ -1,0 +1,198 @@
+// --each-commit where it must not move the branch: each refusal, a branch moved by someone else
+// while the commits are formatted, a failing update of the index, and an interrupt. Every one
+// leaves HEAD, ORIG_HEAD, the reflog, the index and the working tree as they were.
+
+#include "support/child.hpp"
+#include "support/repository_state.hpp"
+#include "support/run_checks.hpp"
+#include "support/temp_repo.hpp"
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <functional>
+#include <gtest/gtest.h>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace gvf::testing {
+namespace {
+
+const std::string k_please =
+    "Please commit or stash them first: formatting each commit moves HEAD and updates the index and the "
+    "working tree.\n";
+
+std::string trimmed(std::string text)
+{
+    while (!text.empty() && text.back() == '\n') {
+        text.pop_back();
+    }
+    return text;
+}
+
+// main and feature diverged on line 2 of a.c; feature holds two commits with lines to format
+// and is checked out.
+void make_diverged(TempRepo& repo)
+{
+    repo.write("a.c", numbered(10));
+    repo.write("b.c", numbered(10));
+    repo.commit_all("base");
+    repo.git({"checkout", "-q", "-b", "feature"});
+    repo.write("a.c", numbered(10, {{2, "int f2;  "}}));
+    repo.commit_all("f");
+    repo.write("a.c", numbered(10, {{2, "int g2;  "}}));
+    repo.commit_all("g");
+    repo.git({"checkout", "-q", "main"});
+    repo.write("a.c", numbered(10, {{2, "int m2;"}}));
+    repo.commit_all("m");
+    repo.git({"checkout", "-q", "feature"});
+}
+
+TEST(EachCommitRefusals, StopBeforeAnythingIsWritten)
+{
+    struct Case {
+        std::string name;
+        std::function<void(TempRepo&)> setup;
+        std::vector<std::string> args;
+        std::string err;  // exact, or with `prefix` its beginning
+        bool prefix = false;
+    };
+    const std::vector<Case> cases = {
+        {"staged change", [](TempRepo& repo) { repo.write("b.c", "staged\n"); repo.git({"add", "b.c"}); },
+         {"main"}, "The following files have staged changes:\nM\tb.c\n" + k_please},
+        {"unstaged changes", [](TempRepo& repo) { repo.write("b.c", "edited\n"); repo.write("a.c", ""); },
+         {"main"}, "The following files have unstaged changes:\nM\ta.c\nM\tb.c\n" + k_please},
+        {"a merge commit in the range",
+         [](TempRepo& repo) {
+             repo.git({"checkout", "-q", "-b", "side", "feature~1"});
+             repo.write("b.c", numbered(10, {{9, "int s9;"}}));
+             repo.commit_all("side");
+             repo.git({"checkout", "-q", "feature"});
+             repo.git({"merge", "-q", "--no-edit", "side"});
+         },
+         {"main"}, "error: cannot format a range with merge commits: ", true},
+        {"a merge in progress", [](TempRepo& repo) { repo.git({"merge", "-q", "main"}, false); }, {"main"},
+         "error: a merge is in progress; finish it first\nhint: conclude it with git commit, or git merge --abort\n"},
+        {"a cherry-pick in progress", [](TempRepo& repo) { repo.git({"cherry-pick", "main"}, false); }, {"main"},
+         "error: a cherry-pick is in progress; finish it first\n"
+         "hint: git cherry-pick --continue, or git cherry-pick --abort\n"},
+        {"a revert in progress", [](TempRepo& repo) { repo.git({"revert", "--no-edit", "HEAD~1"}, false); }, {"main"},
+         "error: a revert is in progress; finish it first\nhint: git revert --continue, or git revert --abort\n"},
+        {"a rebase in progress", [](TempRepo& repo) { repo.git({"rebase", "-q", "main"}, false); }, {"main"},
+         "error: a rebase is in progress; finish it first\nhint: git rebase --continue, or git rebase --abort\n"},
+        {"an unborn branch", [](TempRepo& repo) { repo.git({"checkout", "-q", "--orphan", "fresh"}); }, {"main"},
+         "error: the branch has no commit yet: there is no commit to format\n"},
+        {"a range that does not end at HEAD", [](TempRepo&) {}, {"main..feature~1"},
+         "error: --each-commit formats the commits of HEAD: the range must end at HEAD, not at 'feature~1'\n"},
+        {"--staged", [](TempRepo&) {}, {"--staged", "main"}, "error: --staged cannot be used with --each-commit\n"},
+        {"no commit word and no upstream", [](TempRepo&) {}, {},
+         "error: --each-commit needs the commit the branch started from, and the branch has no upstream\n"
+         "hint: name it, for example: git varn-format --each-commit main\n"},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        TempRepo repo;
+        make_diverged(repo);
+        row.setup(repo);
+        std::vector<std::string> args = {"--each-commit"};
+        args.insert(args.end(), row.args.begin(), row.args.end());
+        RepositoryState state(repo);
+
+        ChildResult result = repo.run_tool(args);
+
+        EXPECT_EQ(result.status, 2);
+        EXPECT_EQ(result.out, "");
+        if (row.prefix) {
+            EXPECT_EQ(result.err.substr(0, row.err.size()), row.err) << result.err;
+        } else {
+            EXPECT_EQ(result.err, row.err);
+        }
+        state.expect_unchanged();
+    }
+}
+
+// Starts `--each-commit main` with every formatting call held at its start; returns once the
+// first one has arrived.
+std::unique_ptr<BackgroundChild> start_held(TempRepo& repo, const Handshake& formatter)
+{
+    ToolRun held;
+    formatter.hold_formatter(held);
+    ChildRequest request;
+    // The tool itself, not through `git`, so that a signal reaches it alone.
+    request.words = {"git-varn-format", "--each-commit", "main", "--jobs=1"};
+    request.directory = repo.path();
+    request.environment = repo.environment(held);
+    auto tool = std::make_unique<BackgroundChild>(request, repo.root() + "/tool.out", repo.root() + "/tool.err");
+    EXPECT_TRUE(formatter.arrived()) << "the run never reached the formatter: " << repo.read("../tool.err");
+    return tool;
+}
+
+TEST(EachCommitRefusals, ABranchMovedMeanwhileIsLeftWhereItWent)
+{
+    TempRepo repo;
+    make_diverged(repo);
+    Handshake formatter(repo, "formatter");
+    std::unique_ptr<BackgroundChild> tool = start_held(repo, formatter);
+    repo.git({"update-ref", "refs/heads/feature", "feature~1"});
+    RepositoryState state(repo);
+    formatter.release();
+    std::optional<int> status = tool->wait_for(std::chrono::seconds(60), repo.path());
+
+    ASSERT_TRUE(status.has_value());
+    EXPECT_EQ(*status, 2);
+    EXPECT_NE(repo.read("../tool.err").find("error: HEAD moved away from "), std::string::npos)
+        << repo.read("../tool.err");
+    EXPECT_NE(repo.read("../tool.err").find("hint: the formatted commits are left unreferenced"), std::string::npos);
+    state.expect_unchanged();
+}
+
+TEST(EachCommitRefusals, AFailingUpdateOfTheIndexPutsTheBranchBack)
+{
+    TempRepo repo;
+    make_diverged(repo);
+    std::string tip = trimmed(repo.git({"rev-parse", "HEAD"}).out);
+    std::string index = repo.index_bytes();
+    std::map<std::string, std::string> files = working_files(repo);
+    Handshake formatter(repo, "formatter");
+    std::unique_ptr<BackgroundChild> tool = start_held(repo, formatter);
+    // Another Git command holds the index.
+    repo.write(".git/index.lock", "");
+    formatter.release();
+    std::optional<int> status = tool->wait_for(std::chrono::seconds(60), repo.path());
+
+    ASSERT_TRUE(status.has_value());
+    EXPECT_EQ(*status, 2);
+    std::string err = repo.read("../tool.err");
+    EXPECT_NE(err.find("error: cannot bring the index and the working tree to the formatted commits; HEAD is back at " +
+                       tip.substr(0, 7)),
+              std::string::npos)
+        << err;
+    EXPECT_EQ(trimmed(repo.git({"rev-parse", "HEAD"}).out), tip);
+    EXPECT_FALSE(repo.exists(".git/ORIG_HEAD"));
+    EXPECT_EQ(repo.index_bytes(), index);
+    std::filesystem::remove(repo.path(".git/index.lock"));
+    EXPECT_EQ(working_files(repo), files);
+    EXPECT_EQ(repo.git({"status", "--porcelain"}).out, "");
+}
+
+TEST(EachCommitRefusals, AnInterruptLeavesTheBranchWhereItWas)
+{
+    TempRepo repo;
+    make_diverged(repo);
+    RepositoryState state(repo);
+    Handshake formatter(repo, "formatter");
+    std::unique_ptr<BackgroundChild> tool = start_held(repo, formatter);
+    ASSERT_EQ(kill(tool->pid(), SIGTERM), 0);
+    std::optional<int> status = tool->wait_for(std::chrono::seconds(20), repo.path());
+
+    ASSERT_TRUE(status.has_value());
+    EXPECT_EQ(*status, -SIGTERM) << repo.read("../tool.err");
+    state.expect_unchanged();
+    expect_no_scratch_directory(repo);
+}
+
+}  // namespace
+}  // namespace gvf::testing
