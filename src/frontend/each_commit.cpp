@@ -11,9 +11,10 @@
 #include "frontend/history.hpp"
 #include "outcome/branch_commits.hpp"
 #include "outcome/branch_move.hpp"
+#include "outcome/commit_preview.hpp"
 #include "outcome/new_commits.hpp"
+#include "outcome/pushed_commits.hpp"
 #include "outcome/rewrite_refusals.hpp"
-#include "outcome/show_result.hpp"
 #include "trees/repository_lock.hpp"
 
 #include <optional>
@@ -104,25 +105,53 @@ std::vector<std::string> short_ids(const std::vector<std::string>& ids)
     return shown;
 }
 
-struct Preview {
-    const outcome::BranchCommit* commit;
-    std::string own_changes;
+struct NewCommit {
+    const outcome::BranchCommit* old;
+    std::string id;
 };
 
-int show_previews(const std::vector<Preview>& previews, const Options& options)
+// After HEAD moved: the changed commits, the way back, and at verbosity 1 the commits whose
+// signature could not be kept.
+void report_new_commits(const std::vector<NewCommit>& changed, const std::vector<std::string>& shown,
+                        bool signs, int verbosity)
 {
-    int result = 0;
-    for (const Preview& preview : previews) {
-        commands::write_line(outcome::describe_commit(*preview.commit));
-        commands::flush_output();
-        int status = options.diff ? outcome::print_diff(preview.commit->id, preview.own_changes)
-                                  : outcome::print_diffstat(preview.commit->id, preview.own_changes);
-        if (status != 0 && status != 1) {
-            return status;
-        }
-        result = std::max(result, status);
+    if (verbosity < 0) {
+        return;
     }
-    return result;
+    commands::write_line("changed commits:");
+    for (std::size_t i = 0; i < changed.size(); ++i) {
+        commands::write_line("    " + changed[i].old->short_id + " -> " + shown[i + 2] + " " + changed[i].old->subject);
+    }
+    commands::write_line("HEAD was " + shown[1] + "; to undo: git reset --keep ORIG_HEAD");
+    if (verbosity >= 1 && !signs) {
+        bool header_written = false;
+        for (const NewCommit& commit : changed) {
+            if (commit.old->object.signed_commit) {
+                if (!header_written) {
+                    commands::write_line("signatures dropped (set commit.gpgSign to sign the new commits):");
+                    header_written = true;
+                }
+                commands::write_line("    " + outcome::describe_commit(*commit.old));
+            }
+        }
+    }
+}
+
+// Moves HEAD to the last of the new commits and says what changed.
+int move_to_new_commits(const std::string& base, const std::string& head, const std::vector<NewCommit>& changed,
+                        bool signs, int verbosity)
+{
+    outcome::warn_if_pushed(*changed.front().old);
+    std::vector<std::string> ids = {base, head};
+    for (const NewCommit& commit : changed) {
+        ids.push_back(commit.id);
+    }
+    std::vector<std::string> shown = short_ids(ids);
+    outcome::move_branch(head, changed.back().id,
+                         "varn-format --each-commit: formatted " + std::to_string(changed.size()) +
+                             (changed.size() == 1 ? " commit" : " commits") + " since " + shown[0]);
+    report_new_commits(changed, shown, signs, verbosity);
+    return 1;
 }
 
 }  // namespace
@@ -163,8 +192,8 @@ int format_each_commit(const EachCommitRun& run)
     if (!preview) {
         writer.emplace(config_flag(run.config, "commit.gpgsign", false));
     }
-    std::vector<Preview> previews;
-    std::vector<std::pair<const outcome::BranchCommit*, std::string>> changed;
+    std::vector<outcome::CommitPreview> previews;
+    std::vector<NewCommit> changed;
     std::string tip = base;
     for (std::size_t i = 0; i < commits.size(); ++i) {
         const outcome::BranchCommit& commit = commits[i];
@@ -174,16 +203,14 @@ int format_each_commit(const EachCommitRun& run)
         CommitFormatting formatting = formatter.format_commit(commit, touched[i]);
         if (preview) {
             if (!formatting.own_changes.empty()) {
-                previews.push_back(Preview{&commit, formatting.own_changes});
+                previews.push_back(outcome::CommitPreview{&commit, formatting.own_changes});
             }
-            continue;
-        }
-        if (changed.empty() && formatting.tree == commit.object.tree) {
+        } else if (changed.empty() && formatting.tree == commit.object.tree) {
             tip = commit.id;
-            continue;
+        } else {
+            tip = writer->write(commit, formatting.tree, tip);
+            changed.push_back(NewCommit{&commit, tip});
         }
-        tip = writer->write(commit, formatting.tree, tip);
-        changed.emplace_back(&commit, tip);
     }
     if (previews.empty() && changed.empty()) {
         if (verbosity >= 0) {
@@ -191,28 +218,13 @@ int format_each_commit(const EachCommitRun& run)
         }
         return 0;
     }
-    if (preview) {
-        // Nothing of the repository is written any more; a diff in a pager must not keep others out.
-        lock.reset();
-        return show_previews(previews, options);
+    if (!preview) {
+        return move_to_new_commits(base, head, changed, writer->signs(), verbosity);
     }
-    std::vector<std::string> ids = {base, head};
-    for (const auto& [commit, id] : changed) {
-        ids.push_back(id);
-    }
-    std::vector<std::string> shown = short_ids(ids);
-    outcome::move_branch(head, tip,
-                         "varn-format --each-commit: formatted " + std::to_string(changed.size()) +
-                             (changed.size() == 1 ? " commit" : " commits") + " since " + shown[0]);
-    if (verbosity >= 0) {
-        commands::write_line("changed commits:");
-        for (std::size_t i = 0; i < changed.size(); ++i) {
-            commands::write_line("    " + changed[i].first->short_id + " -> " + shown[i + 2] + " " +
-                                 changed[i].first->subject);
-        }
-        commands::write_line("HEAD was " + shown[1] + "; to undo: git reset --keep ORIG_HEAD");
-    }
-    return 1;
+    outcome::warn_if_pushed(*previews.front().commit);
+    // Nothing of the repository is written any more; a diff in a pager must not keep others out.
+    lock.reset();
+    return outcome::show_commit_previews(previews, !options.diff);
 }
 
 }  // namespace gvf::frontend

@@ -13,6 +13,22 @@ namespace gvf::outcome {
 
 namespace {
 
+// Interrupts are held for the whole step, and the terminal's keys must not reach its Git
+// commands either: a two-tree update cut short would leave HEAD moved and the files half
+// written. So each of them leads a process group of its own.
+commands::CapturedRun capture_held(std::initializer_list<std::string_view> words)
+{
+    commands::RunOptions away_from_terminal;
+    away_from_terminal.own_group = true;
+    return commands::capture(commands::git_command(words), away_from_terminal);
+}
+
+void run_held(std::initializer_list<std::string_view> words)
+{
+    commands::Command command = commands::git_command(words);
+    commands::checked_output(command, capture_held(words));
+}
+
 void pass_on_error_text(const commands::CapturedRun& result)
 {
     std::string_view text = commands::trim_trailing_whitespace(result.output.err);
@@ -23,8 +39,7 @@ void pass_on_error_text(const commands::CapturedRun& result)
 
 std::optional<std::string> current_orig_head()
 {
-    commands::CapturedRun query =
-        commands::capture(commands::git_command({"rev-parse", "--quiet", "--verify", "ORIG_HEAD"}));
+    commands::CapturedRun query = capture_held({"rev-parse", "--quiet", "--verify", "ORIG_HEAD"});
     if (query.status != 0) {
         return std::nullopt;
     }
@@ -33,7 +48,7 @@ std::optional<std::string> current_orig_head()
 
 std::string short_id(const std::string& id)
 {
-    commands::CapturedRun query = commands::capture(commands::git_command({"rev-parse", "--short", id}));
+    commands::CapturedRun query = capture_held({"rev-parse", "--short", id});
     return query.status == 0 ? std::string(commands::trim(query.output.out)) : id;
 }
 
@@ -41,15 +56,18 @@ std::string short_id(const std::string& id)
 void put_back(const std::string& old_tip, const std::string& new_tip, const std::string& reflog_message,
               const std::optional<std::string>& orig_head)
 {
-    commands::CapturedRun head = commands::capture(
-        commands::git_command({"update-ref", "-m", reflog_message + " (put back)", "HEAD", old_tip, new_tip}));
+    commands::CapturedRun head =
+        capture_held({"update-ref", "-m", reflog_message + " (put back)", "HEAD", old_tip, new_tip});
     if (head.status != 0) {
         pass_on_error_text(head);
         commands::die("cannot put HEAD back at " + old_tip + "; it is at " + new_tip,
                       "bring it back with: git reset --keep " + old_tip);
     }
-    commands::run(orig_head ? commands::git_command({"update-ref", "ORIG_HEAD", *orig_head})
-                            : commands::git_command({"update-ref", "-d", "ORIG_HEAD"}));
+    if (orig_head) {
+        run_held({"update-ref", "ORIG_HEAD", *orig_head});
+    } else {
+        run_held({"update-ref", "-d", "ORIG_HEAD"});
+    }
 }
 
 }  // namespace
@@ -57,8 +75,7 @@ void put_back(const std::string& old_tip, const std::string& new_tip, const std:
 void move_branch(const std::string& old_tip, const std::string& new_tip, const std::string& reflog_message)
 {
     commands::HeldInterrupts held;
-    commands::CapturedRun moved =
-        commands::capture(commands::git_command({"update-ref", "-m", reflog_message, "HEAD", new_tip, old_tip}));
+    commands::CapturedRun moved = capture_held({"update-ref", "-m", reflog_message, "HEAD", new_tip, old_tip});
     if (moved.status != 0) {
         pass_on_error_text(moved);
         commands::die("HEAD moved away from " + short_id(old_tip) +
@@ -66,11 +83,11 @@ void move_branch(const std::string& old_tip, const std::string& new_tip, const s
                       "the formatted commits are left unreferenced; run the command again");
     }
     std::optional<std::string> orig_head = current_orig_head();
-    commands::run(commands::git_command({"update-ref", "ORIG_HEAD", old_tip}));
+    run_held({"update-ref", "ORIG_HEAD", old_tip});
     // Its status only says that some file differs from its entry; the two-tree update then
     // refuses, and says which.
-    commands::capture(commands::git_command({"update-index", "-q", "--ignore-submodules", "--refresh"}));
-    commands::CapturedRun checkout = commands::capture(commands::git_command({"read-tree", "-m", "-u", old_tip, new_tip}));
+    capture_held({"update-index", "-q", "--ignore-submodules", "--refresh"});
+    commands::CapturedRun checkout = capture_held({"read-tree", "-m", "-u", old_tip, new_tip});
     if (checkout.status != 0) {
         pass_on_error_text(checkout);
         put_back(old_tip, new_tip, reflog_message, orig_head);

@@ -31,17 +31,26 @@ int run_on_terminal(commands::Command command)
 
 }  // namespace
 
+commands::Command result_diff_command(const std::string& old_tree, const std::string& new_tree, bool diffstat)
+{
+    commands::Command command =
+        commands::git_command({"diff", "--no-ext-diff", "--no-textconv", "--diff-filter=M", "--exit-code"});
+    if (diffstat) {
+        command.push_back("--stat");
+    }
+    command.push_back(old_tree);
+    command.push_back(new_tree);
+    return command;
+}
+
 int print_diff(const std::string& old_tree, const std::string& new_tree)
 {
-    return run_on_terminal(commands::git_command(
-        {"diff", "--no-ext-diff", "--no-textconv", "--diff-filter=M", "--exit-code", old_tree, new_tree}));
+    return run_on_terminal(result_diff_command(old_tree, new_tree, false));
 }
 
 int print_diffstat(const std::string& old_tree, const std::string& new_tree)
 {
-    return run_on_terminal(
-        commands::git_command({"diff", "--no-ext-diff", "--no-textconv", "--diff-filter=M", "--exit-code", "--stat",
-                               old_tree, new_tree}));
+    return run_on_terminal(result_diff_command(old_tree, new_tree, true));
 }
 
 }  // namespace gvf::outcome

@@ -7,9 +7,14 @@
 // stay out of the two-commit diff. Neither an external diff program nor a text conversion of the
 // user's settings replaces what the formatter changed.
 
+#include "commands/process.hpp"
+
 #include <string>
 
 namespace gvf::outcome {
+
+// The diff (or with `diffstat` the diffstat) command of the two trees.
+commands::Command result_diff_command(const std::string& old_tree, const std::string& new_tree, bool diffstat);
 
 int print_diff(const std::string& old_tree, const std::string& new_tree);
 
