@@ -1,10 +1,13 @@
 #include "frontend/branch_formatting.hpp"
 
+#include "commands/git.hpp"
+#include "commands/output.hpp"
+#include "commands/run.hpp"
+#include "discovery/branch_diffs.hpp"
 #include "discovery/candidate_selection.hpp"
-#include "discovery/compute_diff.hpp"
 #include "outcome/changed_files.hpp"
 #include "outcome/confined_tree.hpp"
-#include "trees/formatting_run.hpp"
+#include "trees/entry_table.hpp"
 
 namespace gvf::frontend {
 
@@ -13,46 +16,89 @@ BranchFormatter::BranchFormatter(std::string base, BranchFormattingSettings sett
 {
 }
 
-CommitFormatting BranchFormatter::format_commit(const outcome::BranchCommit& commit,
-                                                const std::unordered_set<std::string>& touched)
+void BranchFormatter::format_commits(const std::vector<outcome::BranchCommit>& commits,
+                                     const std::vector<std::unordered_set<std::string>>& touched)
 {
-    CommitFormatting result;
-    for (const std::string& path : touched) {
-        m_formatted.erase(path);
+    std::vector<std::string> trees;
+    for (const outcome::BranchCommit& commit : commits) {
+        trees.push_back(commit.object.tree);
     }
-    if (!touched.empty()) {
-        discovery::Comparison comparison = discovery::Comparison::of_commits(m_base, commit.id);
-        discovery::ChangedLines changed_lines = discovery::compute_diff_and_extract_lines(comparison, touched);
-        // Each commit's selection is quiet unless the run is verbose: "no modified files to
-        // format" is no news for one commit of many.
-        int verbosity = m_settings.verbosity >= 1 ? m_settings.verbosity : -1;
-        discovery::Selection selection{discovery::Side::commit, m_settings.extensions, m_settings.formatter.binary,
-                                       verbosity, m_settings.has_working_tree};
-        if (discovery::select_candidates(changed_lines, selection)) {
-            trees::FormattingRequest request{comparison, m_settings.formatter, m_settings.jobs,
-                                             m_settings.trust_file_modes, m_settings.verbosity};
-            std::optional<trees::FormattedTrees> trees = trees::build_formatted_trees(changed_lines, request);
-            if (trees && m_settings.confine) {
-                std::optional<std::string> confined = outcome::confine_formatting(changed_lines, *trees, verbosity);
-                if (confined) {
-                    trees->new_tree = std::move(*confined);
-                } else {
-                    trees.reset();
-                }
-            }
-            if (trees) {
-                outcome::ChangedFiles changed = outcome::read_changed_files(commit.id, trees->new_tree);
-                for (std::size_t i = 0; i < changed.size(); ++i) {
-                    m_formatted[std::string(changed[i].name)] =
-                        std::string(changed[i].new_mode) + " " + std::string(changed[i].new_blob);
-                }
-                if (!changed.empty()) {
-                    result.own_changes = trees->new_tree;
-                }
+    std::string base_tree = commands::run(commands::git_command({"rev-parse", m_base + "^{tree}"}));
+    std::vector<discovery::ChangedLines> diffs = discovery::compute_branch_diffs(base_tree, trees, touched);
+    // Each commit's selection is quiet unless the run is verbose: "no modified files to format"
+    // is no news for one commit of many.
+    int verbosity = m_settings.verbosity >= 1 ? m_settings.verbosity : -1;
+    discovery::Selection selection{discovery::Side::commit, m_settings.extensions, m_settings.formatter.binary,
+                                   verbosity, m_settings.has_working_tree};
+    for (std::size_t i = 0; i < commits.size(); ++i) {
+        PlannedCommit planned{&commits[i], &touched[i], std::move(diffs[i]), {}};
+        if (m_settings.verbosity >= 1) {
+            commands::write_line("formatting " + outcome::describe_commit(commits[i]));
+        }
+        if (!planned.candidates.empty() && discovery::select_candidates(planned.candidates, selection)) {
+            trees::EntryTable entries = trees::EntryTable::of_tree(commits[i].id, planned.candidates);
+            for (std::size_t position = 0; position < planned.candidates.size(); ++position) {
+                discovery::FileRanges file = planned.candidates[position];
+                planned.jobs.push_back(m_jobs.size());
+                m_jobs.push_back(trees::FormattingJob{std::string(file.file), std::string(entries.object_id(position)),
+                                                      entries.mode(position),
+                                                      std::vector<discovery::Range>(file.ranges.begin(),
+                                                                                    file.ranges.end())});
             }
         }
+        m_planned.push_back(std::move(planned));
     }
-    result.tree = m_formatted.empty() ? commit.object.tree : trees::overlay_tree(commit.object.tree, m_formatted);
+    m_formatted_blobs =
+        trees::format_jobs(m_jobs, trees::JobSettings{m_settings.formatter, m_settings.jobs, m_settings.verbosity});
+}
+
+// The commit's files whose formatted content differs from its own, with that content; confined
+// to the edits that touch the changed lines when the run confines.
+trees::TreeEntries BranchFormatter::formatted_files(const PlannedCommit& planned)
+{
+    trees::TreeEntries formatted;
+    trees::TreeEntries candidates;
+    for (std::size_t position = 0; position < planned.jobs.size(); ++position) {
+        const trees::FormattingJob& job = m_jobs[planned.jobs[position]];
+        std::string entry = trees::mode_text(job.mode).substr(1) + " " + m_formatted_blobs[planned.jobs[position]];
+        if (m_formatted_blobs[planned.jobs[position]] != job.blob) {
+            formatted[job.path] = entry;
+        }
+        candidates[job.path] = std::move(entry);
+    }
+    if (!m_settings.confine || formatted.empty()) {
+        return formatted;
+    }
+    int verbosity = m_settings.verbosity >= 1 ? m_settings.verbosity : -1;
+    trees::FormattedTrees trees{planned.commit->id, trees::tree_of(candidates)};
+    std::optional<std::string> confined = outcome::confine_formatting(planned.candidates, trees, verbosity);
+    formatted.clear();
+    if (confined) {
+        outcome::ChangedFiles changed = outcome::read_changed_files(planned.commit->id, *confined);
+        for (std::size_t i = 0; i < changed.size(); ++i) {
+            formatted[std::string(changed[i].name)] =
+                std::string(changed[i].new_mode) + " " + std::string(changed[i].new_blob);
+        }
+    }
+    return formatted;
+}
+
+CommitFormatting BranchFormatter::next_commit(bool with_own_changes)
+{
+    const PlannedCommit& planned = m_planned.at(m_next++);
+    for (const std::string& path : *planned.touched) {
+        m_formatted.erase(path);
+    }
+    trees::TreeEntries own = formatted_files(planned);
+    for (const auto& [path, entry] : own) {
+        m_formatted[path] = entry;
+    }
+    CommitFormatting result;
+    if (with_own_changes && !own.empty()) {
+        result.own_changes = trees::tree_of(own);
+    }
+    const outcome::CommitObject& object = planned.commit->object;
+    result.tree = m_formatted.empty() ? object.tree : trees::overlay_tree(object.tree, m_formatted);
     return result;
 }
 

@@ -1,23 +1,29 @@
 #pragma once
-// Formatting the commits of a branch, one after the other, each on the lines it changed since
-// the base.
+// Formatting the commits of a branch, each on the lines it changed since the base.
 //
-// `format_commit` is given each commit X of BASE..HEAD in order, oldest first, with the files
-// X changed against its parent (`touched`). It formats those files on their lines that differ
-// between the base and X, as `--diff BASE X` would: the diff of the base and X (renames and
-// copies found across all of it), the same candidate selection, the same formatting run and,
-// with `confine`, the same confining step. A
-// file X did not change keeps what the formatting of an earlier commit gave it, so each
-// formatted commit differs from the formatted commit before it only in the files X changed, and
-// no file is formatted twice for the same content. The formatted tree is X's whole tree with
-// the formatted files in place. Runs at the top level.
+// For each commit X of BASE..HEAD (oldest first, with the files X changed against its parent,
+// `touched`), the files X changed are formatted on their lines that differ between the base and
+// X, as `--diff BASE X` would: the diff of the base and X (renames and copies found across all
+// of it), the same candidate selection and, with `confine`, the same confining step. A file X
+// did not change keeps what the formatting of an earlier commit gave it, so each formatted
+// commit differs from the formatted commit before it only in the files X changed. The formatted
+// tree is X's whole tree with the formatted files in place.
+//
+// `format_commits` does the work of all the commits at once: one diff process for every
+// commit's diff against the base, then the candidates of each commit, then every file of every
+// commit formatted side by side (see trees/formatting_jobs.hpp), each content and range formatted
+// once however many commits hold it. `next_commit` then gives the commits' results in order,
+// making their trees. Runs at the top level.
 
+#include "discovery/changed_lines.hpp"
 #include "discovery/formatter.hpp"
 #include "outcome/branch_commits.hpp"
+#include "trees/formatting_jobs.hpp"
 #include "trees/overlaid_tree.hpp"
 
 #include <string>
 #include <unordered_set>
+#include <vector>
 
 namespace gvf::frontend {
 
@@ -25,26 +31,43 @@ struct BranchFormattingSettings {
     discovery::Formatter formatter;
     std::string extensions;
     int jobs = 1;
-    bool trust_file_modes = true;
     int verbosity = 0;
     bool has_working_tree = true;  // false in a bare repository: no ignore list
     bool confine = false;          // only the edits that touch the changed lines are kept
 };
 
 struct CommitFormatting {
-    std::string tree;          // the formatted commit's; X's own when the formatting changes nothing
-    std::string own_changes;   // a tree of the files of X the formatter changed; empty when none
+    std::string tree;         // the formatted commit's; X's own when the formatting changes nothing
+    std::string own_changes;  // with `next_commit(true)`: a tree of the files of X the formatting
+                              // changed; empty when none
 };
 
 class BranchFormatter {
 public:
     BranchFormatter(std::string base, BranchFormattingSettings settings);
 
-    CommitFormatting format_commit(const outcome::BranchCommit& commit, const std::unordered_set<std::string>& touched);
+    void format_commits(const std::vector<outcome::BranchCommit>& commits,
+                        const std::vector<std::unordered_set<std::string>>& touched);
+
+    // The next commit's formatting, in the order of `format_commits`.
+    CommitFormatting next_commit(bool with_own_changes);
 
 private:
+    struct PlannedCommit {
+        const outcome::BranchCommit* commit;
+        const std::unordered_set<std::string>* touched;
+        discovery::ChangedLines candidates;
+        std::vector<std::size_t> jobs;  // by candidate position
+    };
+
+    trees::TreeEntries formatted_files(const PlannedCommit& planned);
+
     std::string m_base;
     BranchFormattingSettings m_settings;
+    std::vector<PlannedCommit> m_planned;
+    std::vector<trees::FormattingJob> m_jobs;
+    std::vector<std::string> m_formatted_blobs;  // by job
+    std::size_t m_next = 0;
     // The files whose formatted content differs from the last commit's own, with that content.
     trees::TreeEntries m_formatted;
 };

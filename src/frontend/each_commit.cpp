@@ -185,9 +185,9 @@ int format_each_commit(const EachCommitRun& run)
 
     bool has_working_tree = discovery::cd_to_toplevel();
     BranchFormatter formatter(base, BranchFormattingSettings{discovery::Formatter{run.binary, options.style},
-                                                             options.extensions, options.jobs,
-                                                             config_flag(run.config, "core.filemode", true),
-                                                             verbosity, has_working_tree, options.confine});
+                                                             options.extensions, options.jobs, verbosity,
+                                                             has_working_tree, options.confine});
+    formatter.format_commits(commits, touched);
     std::optional<outcome::CommitWriter> writer;
     if (!preview) {
         writer.emplace(config_flag(run.config, "commit.gpgsign", false));
@@ -197,10 +197,7 @@ int format_each_commit(const EachCommitRun& run)
     std::string tip = base;
     for (std::size_t i = 0; i < commits.size(); ++i) {
         const outcome::BranchCommit& commit = commits[i];
-        if (verbosity >= 1) {
-            commands::write_line("formatting " + outcome::describe_commit(commit));
-        }
-        CommitFormatting formatting = formatter.format_commit(commit, touched[i]);
+        CommitFormatting formatting = formatter.next_commit(preview);
         if (preview) {
             if (!formatting.own_changes.empty()) {
                 previews.push_back(outcome::CommitPreview{&commit, formatting.own_changes});

@@ -3,9 +3,13 @@
 #include "trees/temporary_index.hpp"
 #include "trees/tree_writer.hpp"
 
+#include <optional>
+
 namespace gvf::trees {
 
-std::string overlay_tree(const std::string& tree, const TreeEntries& entries)
+namespace {
+
+std::string write_entries(const std::optional<std::string>& tree, const TreeEntries& entries)
 {
     return temporary_index_file(tree, [&](const TemporaryIndexScope& scope) {
         TreeWriter writer(scope, "--index-info");
@@ -16,6 +20,18 @@ std::string overlay_tree(const std::string& tree, const TreeEntries& entries)
         }
         return writer.finish();
     });
+}
+
+}  // namespace
+
+std::string overlay_tree(const std::string& tree, const TreeEntries& entries)
+{
+    return write_entries(tree, entries);
+}
+
+std::string tree_of(const TreeEntries& entries)
+{
+    return write_entries(std::nullopt, entries);
 }
 
 }  // namespace gvf::trees

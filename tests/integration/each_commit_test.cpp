@@ -116,10 +116,13 @@ TEST(EachCommit, FormatsEveryCommitOnItsOwnLinesAndMovesTheBranch)
     Branch branch = make_branch(repo);
     std::string expected_tree = tree_of_diff_applied(repo, "main");
 
+    repo.clear_formatter_log();
     ChildResult result = repo.run_tool({"--each-commit", "main"});
 
     ASSERT_EQ(result.status, 1) << result.err;
     EXPECT_EQ(result.err, "");
+    // Each version of a file once: b.c, a.c, sub/new.c, moved.c, a.c again.
+    EXPECT_EQ(formatting_calls(repo).size(), 5U);
     Lines rewritten = lines_of(repo, {"rev-list", "--reverse", "main..HEAD"});
     ASSERT_EQ(rewritten.size(), branch.commits.size());
     // The clean first commit needs nothing and is kept; every later one is new.
@@ -164,6 +167,35 @@ TEST(EachCommit, ARangeEndingAtHeadIsTheSameAsItsStart)
     ChildResult word = repo.run_tool({"--each-commit", "--diff", "main"});
     EXPECT_EQ(range.status, 1) << range.err;
     EXPECT_EQ(range.out, word.out);
+}
+
+// A file's content and ranges that an earlier commit had already is formatted once: here a.c
+// goes back to its first version.
+TEST(EachCommit, AContentFormattedBeforeIsNotFormattedAgain)
+{
+    TempRepo repo;
+    repo.write("a.c", numbered(8));
+    repo.write("b.c", numbered(8));
+    repo.commit_all("base");
+    repo.git({"checkout", "-q", "-b", "feature"});
+    const std::string first = numbered(8, {{2, "int x2;  "}});
+    repo.write("a.c", first);
+    repo.commit_all("a");
+    repo.write("b.c", numbered(8, {{3, "\tint y3;"}}));
+    repo.commit_all("b");
+    repo.write("a.c", numbered(8, {{6, "int x6;  "}}));
+    repo.commit_all("a again");
+    repo.write("a.c", first);
+    repo.commit_all("a back");
+
+    ChildResult result = repo.run_tool({"--each-commit", "main"});
+
+    EXPECT_EQ(result.status, 1) << result.err;
+    EXPECT_EQ(formatting_calls(repo), (Lines{"--lines=2:2 --assume-filename=a.c", "--lines=3:3 --assume-filename=b.c",
+                                             "--lines=6:6 --assume-filename=a.c"}));
+    EXPECT_EQ(repo.read("a.c"), numbered(8, {{2, "int x2;"}}));
+    EXPECT_EQ(changed_paths(repo, "HEAD"), Lines{"a.c"});
+    EXPECT_EQ(changed_paths(repo, "HEAD~1"), Lines{"a.c"});
 }
 
 TEST(EachCommit, NothingToFormatWritesNothing)
