@@ -82,6 +82,22 @@ std::size_t read_some(int fd, char* buffer, std::size_t capacity)
     }
 }
 
+std::optional<std::size_t> read_available(int fd, char* buffer, std::size_t capacity)
+{
+    for (;;) {
+        ssize_t got = ::read(fd, buffer, capacity);
+        if (got >= 0) {
+            return static_cast<std::size_t>(got);
+        }
+        if (errno == EAGAIN) {
+            return std::nullopt;
+        }
+        if (errno != EINTR) {
+            die(std::string("cannot read from a child process: ") + std::strerror(errno));
+        }
+    }
+}
+
 std::string read_all(int fd)
 {
     std::string text;

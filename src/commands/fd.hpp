@@ -6,6 +6,7 @@
 // descriptors that are explicitly wired to its standard streams, so no child can keep another
 // child's pipe open by accident (which would make the reader wait forever for end of input).
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -47,6 +48,10 @@ bool write_all(int fd, std::string_view data);
 
 // Reads up to `capacity` bytes, retrying interrupted calls; 0 means end of input.
 std::size_t read_some(int fd, char* buffer, std::size_t capacity);
+
+// Reads what a non-blocking `fd` holds now: the number of bytes (0 at end of input), or nothing
+// when it holds none yet.
+std::optional<std::size_t> read_available(int fd, char* buffer, std::size_t capacity);
 
 // Reads everything until end of input.
 std::string read_all(int fd);

@@ -87,13 +87,16 @@ public:
     // negated number of the signal that ended it. A wait that fails is a fatal stop.
     int wait();
 
+    // Whether the child has ended, without waiting and without reaping it. A child that has
+    // ended may still have left a process of its own holding its pipes open: once it has ended,
+    // what its pipes hold is all of its output.
+    bool has_ended() noexcept;
+
 private:
     friend void end_processes(std::span<Process* const> processes) noexcept;
 
     void close_pipes() noexcept;
     void signal(int signal_number) const noexcept;
-    // Whether the child has ended, without reaping it.
-    bool has_ended() noexcept;
     // Reaps the ended child (what is left of its own group goes with SIGKILL); false, with errno
     // set, when the wait fails.
     bool reap(int& raw_status) noexcept;

@@ -5,6 +5,7 @@
 #include "commands/text.hpp"
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <poll.h>
 #include <unistd.h>
@@ -26,10 +27,28 @@ void write_available(Fd& fd, std::string_view& input)
     }
 }
 
-// Drains the two pipes of `process` together until both reach end of input, writing `input`
-// to its input pipe (when it has one) as it can take it.
+// Takes what `fd` holds now, for a child that has ended while something of its own keeps the
+// pipe open.
+void take_what_is_there(Fd& fd, std::string& text, char* buffer, std::size_t capacity)
+{
+    set_nonblocking(fd.get());
+    while (std::optional<std::size_t> got = read_available(fd.get(), buffer, capacity)) {
+        if (*got == 0) {
+            break;
+        }
+        text.append(buffer, *got);
+    }
+    fd.close();
+}
+
+// Drains the two pipes of `process` together until both reach end of input, or the child has
+// ended and they hold no more, writing `input` to its input pipe (when it has one) as it can
+// take it.
 CapturedOutput drain_output_and_error(Process& process, std::string_view input)
 {
+    // How often to look whether the child has ended while its pipes are still open.
+    constexpr auto k_look_for_end = std::chrono::milliseconds(50);
+    auto last_look = std::chrono::steady_clock::now();
     CapturedOutput captured;
     Fd& input_fd = process.input();
     if (input_fd.valid()) {
@@ -61,11 +80,23 @@ CapturedOutput drain_output_and_error(Process& process, std::string_view input)
         if (input_fd.valid()) {
             polled[count++] = pollfd{input_fd.get(), POLLOUT, 0};
         }
-        if (poll(polled, count, -1) < 0) {
+        if (poll(polled, count, static_cast<int>(k_look_for_end.count())) < 0) {
             if (errno == EINTR) {
                 continue;
             }
             die(std::string("cannot wait for a child process: ") + std::strerror(errno));
+        }
+        if (auto now = std::chrono::steady_clock::now(); now - last_look >= k_look_for_end) {
+            last_look = now;
+            if (process.has_ended()) {
+                input_fd.close();
+                for (Stream& stream : streams) {
+                    if (stream.fd->valid()) {
+                        take_what_is_there(*stream.fd, *stream.text, buffer, sizeof buffer);
+                    }
+                }
+                return captured;
+            }
         }
         for (nfds_t i = 0; i < count; ++i) {
             if (polled[i].revents == 0) {

@@ -120,8 +120,11 @@ ContentReader::Need ContentReader::advance()
             }
             std::size_t taken = available;
             if (!m_dropping) {
-                std::optional<std::size_t> written = write_available(
-                    m_targets.front()->content_input().get(), std::string_view(m_buffer.data() + m_begin, available));
+                BlobPipeline& target = *m_targets.front();
+                std::optional<std::size_t> written =
+                    target.accepts_content()
+                        ? write_available(target.content_input().get(), std::string_view(m_buffer.data() + m_begin, available))
+                        : std::nullopt;
                 if (!written) {
                     m_targets.front()->content_refused();
                     m_dropping = true;

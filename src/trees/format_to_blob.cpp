@@ -117,9 +117,7 @@ void BlobPipeline::handle(const PollRound& round, std::vector<char>& scratch)
         if (got == 0) {
             end_output();
         } else {
-            m_output_size += got;
-            m_output_lines.add(std::string_view(scratch.data(), got));
-            take_output(std::string_view(scratch.data(), got));
+            take_formatted(std::string_view(scratch.data(), got));
         }
     }
     if (round.ready(m_hash_output_slot)) {
@@ -132,6 +130,13 @@ void BlobPipeline::handle(const PollRound& round, std::vector<char>& scratch)
             m_blob.append(buffer, got);
         }
     }
+}
+
+void BlobPipeline::take_formatted(std::string_view output)
+{
+    m_output_size += output.size();
+    m_output_lines.add(output);
+    take_output(output);
 }
 
 void BlobPipeline::take_output(std::string_view output)
@@ -198,6 +203,26 @@ void BlobPipeline::count_file_lines()
     while (std::size_t got = commands::read_some(file.get(), buffer, sizeof buffer)) {
         m_input_lines.add(std::string_view(buffer, got));
     }
+}
+
+void BlobPipeline::notice_formatter_end(std::vector<char>& scratch)
+{
+    if (m_formatter_ended || (m_output_done && !m_content_pending) || !m_formatter->has_ended()) {
+        return;
+    }
+    m_formatter_ended = true;
+    if (m_output_done) {
+        return;
+    }
+    int output = m_formatter->output().get();
+    commands::set_nonblocking(output);
+    while (std::optional<std::size_t> got = commands::read_available(output, scratch.data(), scratch.size())) {
+        if (*got == 0) {
+            break;
+        }
+        take_formatted(std::string_view(scratch.data(), *got));
+    }
+    end_output();
 }
 
 bool BlobPipeline::passed() const

@@ -63,6 +63,8 @@ public:
     void refuse_content(std::string problem);
     void content_refused();
     void end_content();
+    // False once the formatter has ended: the rest of the content is nobody's to read.
+    bool accepts_content() const { return !m_formatter_ended; }
 
     // One round of waiting: what the pipeline waits for, and what it does when that is ready.
     // `scratch` is a buffer the queue lends for the output on its way through.
@@ -71,6 +73,12 @@ public:
 
     // Whether all input and output have passed, so that `finish` will not wait long.
     bool passed() const;
+
+    // Called now and then while the pipeline has not passed: once the formatter has ended, what
+    // its output pipe holds is taken and the output ends there, since a child it left behind
+    // may hold the pipe open for as long as it runs (its group is ended when the formatter is
+    // reaped).
+    void notice_formatter_end(std::vector<char>& scratch);
 
     struct Result {
         std::string failure;  // empty when the file was formatted
@@ -90,6 +98,8 @@ public:
 
 private:
     commands::Command hash_command() const;
+    // Counts a piece of the formatter's output and passes it on (`take_output`).
+    void take_formatted(std::string_view output);
     void take_output(std::string_view output);
     void end_output();
     void count_file_lines();
@@ -102,6 +112,7 @@ private:
     bool m_content_pending = false;
     std::string m_content_problem;
     bool m_content_refused = false;
+    bool m_formatter_ended = false;
     std::uint64_t m_output_size = 0;
     LineCount m_input_lines;
     LineCount m_output_lines;

@@ -5,6 +5,7 @@
 #include "commands/output.hpp"
 
 #include <algorithm>
+#include <chrono>
 #include <cerrno>
 #include <cstring>
 #include <sys/resource.h>
@@ -17,6 +18,8 @@ namespace {
 constexpr std::size_t k_scratch_size = 65536;
 constexpr std::size_t k_descriptors_per_pipeline = 8;
 constexpr std::size_t k_descriptors_kept = 64;
+// How often the queue looks for formatters that have ended while their output is still open.
+constexpr std::chrono::milliseconds k_look_for_ended(50);
 
 bool any_unconverted(const std::vector<bool>& converted)
 {
@@ -162,7 +165,8 @@ bool FormattingQueue::wait_round()
     if (round.empty()) {
         return false;
     }
-    round.wait();
+    // A formatter whose output stays open after it has ended is noticed on the next look.
+    round.wait(m_running.empty() ? -1 : static_cast<int>(k_look_for_ended.count()));
     if (m_reader) {
         m_reader->handle(round);
     }
@@ -204,6 +208,20 @@ std::size_t FormattingQueue::complete_passed()
         }
     }
     return completed;
+}
+
+void FormattingQueue::notice_ended_formatters()
+{
+    auto now = std::chrono::steady_clock::now();
+    if (now - m_last_look < k_look_for_ended) {
+        return;
+    }
+    m_last_look = now;
+    for (const std::unique_ptr<BlobPipeline>& pipeline : m_running) {
+        if (!pipeline->passed()) {
+            pipeline->notice_formatter_end(m_scratch);
+        }
+    }
 }
 
 void FormattingQueue::take_hashed()
@@ -254,6 +272,7 @@ std::optional<std::string> FormattingQueue::next_record()
             return std::nullopt;
         }
         bool waited = wait_round();
+        notice_ended_formatters();
         std::size_t completed = complete_passed();
         take_hashed();
         if (!waited && completed == 0 && m_records.empty()) {

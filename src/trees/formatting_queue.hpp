@@ -25,6 +25,7 @@
 #include "trees/format_to_blob.hpp"
 #include "trees/progress.hpp"
 
+#include <chrono>
 #include <deque>
 #include <memory>
 #include <optional>
@@ -61,6 +62,7 @@ private:
     void fail(std::size_t position, const std::string& problem);
     bool wait_round();
     std::size_t complete_passed();
+    void notice_ended_formatters();
     void take_hashed();
     void finish_children();
 
@@ -80,6 +82,7 @@ private:
     std::vector<std::pair<std::size_t, std::string>> m_to_hash;  // passed, their files complete
     std::vector<std::unique_ptr<commands::TemporaryFile>> m_spare_errors;
     std::vector<char> m_scratch;
+    std::chrono::steady_clock::time_point m_last_look = std::chrono::steady_clock::now();
 };
 
 // The number of pipelines a run may keep at once: `jobs`, within the room the descriptor limit

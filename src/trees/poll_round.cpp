@@ -14,9 +14,9 @@ std::size_t PollRound::add(int fd, short events)
     return m_fds.size() - 1;
 }
 
-void PollRound::wait()
+void PollRound::wait(int timeout_ms)
 {
-    while (poll(m_fds.data(), m_fds.size(), -1) < 0) {
+    while (poll(m_fds.data(), m_fds.size(), timeout_ms) < 0) {
         if (errno != EINTR) {
             commands::die(std::string("cannot wait for a child process: ") + std::strerror(errno));
         }

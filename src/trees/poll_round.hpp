@@ -19,8 +19,9 @@ public:
     std::size_t add(int fd, short events);
     bool empty() const { return m_fds.empty(); }
 
-    // Waits until a slot is ready; a failure ends the run.
-    void wait();
+    // Waits until a slot is ready, or `timeout_ms` have passed (-1: no limit); a failure ends
+    // the run.
+    void wait(int timeout_ms = -1);
 
     // Whether the slot is ready for what it waited for, or its other end has gone; false for
     // `k_none`.

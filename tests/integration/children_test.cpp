@@ -286,5 +286,51 @@ TEST(Children, ARunKilledOutrightLeavesNoChildAndNoTemporaryIndex)
     }
 }
 
+// A formatter that leaves a child of its own running, holding its output open (a server it
+// starts, say), keeps no run waiting: once the formatter has ended, what it wrote is its output,
+// and what is left of its process group is ended. The ignore-list query is such a call too.
+TEST(Children, AFormattersBackgroundChildKeepsNoRunWaiting)
+{
+    struct Mode {
+        std::string name;
+        std::vector<std::string> args;
+        bool commit_the_change;
+    };
+    const std::vector<Mode> modes = {
+        {"working tree", {"--diff"}, false},
+        {"staged", {"--staged", "--diff"}, false},
+        {"two commits", {"--diff", "HEAD~1", "HEAD"}, true},
+    };
+    for (const Mode& mode : modes) {
+        for (const char* jobs : {"--jobs=1", "--jobs=3"}) {
+            SCOPED_TRACE(mode.name + ", " + jobs);
+            TempRepo repo;
+            make_change(repo);
+            if (mode.commit_the_change) {
+                repo.commit_all();
+            }
+            UserIndexCheck index(repo);
+            ToolRun run;
+            run.env["VARN_FORMAT_BACKGROUND_CHILD"] = "1";
+            ChildRequest request;
+            request.words = {"git-varn-format", jobs};
+            request.words.insert(request.words.end(), mode.args.begin(), mode.args.end());
+            request.directory = repo.path();
+            request.environment = repo.environment(run);
+            BackgroundChild tool(request, repo.root() + "/tool.out", repo.root() + "/tool.err");
+
+            std::optional<int> status = tool.wait_for(std::chrono::seconds(20), repo.path());
+
+            ASSERT_TRUE(status.has_value()) << "the run waited for the formatter's background child";
+            EXPECT_EQ(*status, 1) << repo.read("../tool.err");
+            EXPECT_EQ(diff_changes(repo.read("../tool.out")), (std::vector<std::string>{"-int a;  ", "+int a;"}));
+            EXPECT_EQ(repo.read("../tool.err"), "");
+            EXPECT_TRUE(wait_until([&] { return processes_working_in(repo.path()).empty(); }, std::chrono::seconds(10)))
+                << "still running:\n" << describe_processes(processes_working_in(repo.path()));
+            index.expect_untouched();
+        }
+    }
+}
+
 }  // namespace
 }  // namespace gvf::testing

@@ -41,6 +41,10 @@
 // name and a newline to that file, and with VARN_FORMAT_WAIT_FOR it then waits until that path
 // exists before it reads anything. With VARN_FORMAT_HOLD_ONLY set to a file name, only the call
 // for that file announces itself and waits; the others run on.
+//
+// With VARN_FORMAT_BACKGROUND_CHILD set, every call first leaves a child behind, as a formatter
+// that starts a server of its own may: it holds the call's standard output and error open and
+// runs until it is killed, while the call itself answers and exits as usual.
 
 #include <algorithm>
 #include <cerrno>
@@ -62,6 +66,19 @@
 #include <vector>
 
 namespace {
+
+void leave_background_child()
+{
+    const char* wanted = std::getenv("VARN_FORMAT_BACKGROUND_CHILD");
+    if (wanted == nullptr || *wanted == '\0') {
+        return;
+    }
+    if (fork() == 0) {
+        for (;;) {
+            pause();
+        }
+    }
+}
 
 void log_call(int argc, char** argv)
 {
@@ -326,6 +343,7 @@ std::string format_content(const std::string& content, const Ranges& ranges, con
 int main(int argc, char** argv)
 {
     log_call(argc, argv);
+    leave_background_child();
     const char* no_ignore_list = std::getenv("VARN_FORMAT_NO_IGNORE_LIST");
     bool has_ignore_list = no_ignore_list == nullptr || *no_ignore_list == '\0';
     if (has_ignore_list && argc >= 2 && std::strcmp(argv[1], "-list-ignored") == 0) {
