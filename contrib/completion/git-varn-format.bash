@@ -44,8 +44,8 @@ _git_varn_format ()
 	-*)
 		__gitcomp "
 			--binary= --commit= --diff --diffstat --confine --no-confine --extensions= --force --merge --patch
-			--quiet --staged --cached --style= --verbose --diff_from_common_commit --merge-base
-			--each-commit --jobs= --report= --help --version
+			--quiet --staged --cached --style= --untracked --no-untracked --verbose --diff_from_common_commit
+			--merge-base --each-commit --jobs= --report= --help --version
 			"
 		return
 		;;

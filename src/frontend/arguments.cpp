@@ -175,6 +175,7 @@ CommitsAndFiles interpret_args(const std::vector<std::string>& args, const std::
     CommitsAndFiles result;
     if (!dash_dash.empty()) {
         result.files.assign(dash_dash.begin() + 1, dash_dash.end());
+        result.files_after_dash_dash = true;
         if (args.empty() && unborn_base) {
             result.commits = {*unborn_base};
             result.unborn = true;
@@ -232,6 +233,12 @@ void check_argument_combination(const CommitsAndFiles& commits_and_files, const 
     }
     if (!options.report.empty() && (options.diff || options.diffstat)) {
         die("--report cannot be used with --diff or --diffstat");
+    }
+    if (options.untracked_given && count == 2) {
+        die("--untracked is not allowed when two commits are given");
+    }
+    if (options.untracked_given && options.staged) {
+        die("--untracked is not allowed with --staged");
     }
     if (count < 2 && options.diff_from_common_commit) {
         die("--diff_from_common_commit is only allowed when two commits are given");

@@ -28,6 +28,7 @@ struct CommitsAndFiles {
     std::vector<std::string> files;
     bool from_merge_base = false;      // an "A...B" range: the change starts at the merge base
     bool unborn = false;               // the base is the empty tree of an unborn branch
+    bool files_after_dash_dash = false;  // the files came after "--", unchecked by Git so far
 };
 
 // `unborn_base`, when given, stands in for the default commit wherever the default is used, and

@@ -50,6 +50,7 @@ The following git-config settings set the default of the corresponding option:
   varnFormat.style
   varnFormat.jobs
   varnFormat.confine
+  varnFormat.untracked
 )";
 
 const std::string_view k_version = GVF_VERSION;

@@ -103,18 +103,30 @@ Refusal store_style(Options& options, const std::string& style)
 
 // A boolean as Git reads one: true, yes, on, false, no, off (in any case), the empty value, or an
 // integer (true unless 0).
-Refusal store_confine_setting(Options& options, const std::string& text)
+std::optional<bool> git_boolean(const std::string& text)
 {
     std::string word = commands::lower_case(text);
     if (word == "true" || word == "yes" || word == "on") {
-        options.confine = true;
-    } else if (word == "false" || word == "no" || word == "off" || word.empty()) {
-        options.confine = false;
-    } else if (std::optional<std::uint64_t> number = commands::parse_unsigned(word, 10)) {
-        options.confine = *number != 0;
-    } else {
+        return true;
+    }
+    if (word == "false" || word == "no" || word == "off" || word.empty()) {
+        return false;
+    }
+    if (std::optional<std::uint64_t> number = commands::parse_unsigned(word, 10)) {
+        return *number != 0;
+    }
+    return std::nullopt;
+}
+
+// A boolean setting stored into `field`.
+template <bool Options::*field>
+Refusal store_boolean_setting(Options& options, const std::string& text)
+{
+    std::optional<bool> value = git_boolean(text);
+    if (!value) {
         return "not a boolean";
     }
+    options.*field = *value;
     return k_stored;
 }
 
@@ -161,6 +173,18 @@ const std::vector<OptionSpec>& option_table()
         count({"quiet"}, 'q', "print less information", &Options::quiet),
         flag({"staged", "cached"}, '\0', "format lines in the stage instead of the working dir", &Options::staged),
         value("style", "passed to varn-format", store_style),
+        {{"untracked"}, 'u', OptionKind::flag, "", "also format untracked files not ignored by Git (working tree only)",
+         [](Options& options, const std::string&) {
+             options.untracked = true;
+             options.untracked_given = true;
+             return k_stored;
+         }},
+        {{"no-untracked"}, '\0', OptionKind::flag, "", "only untracked files that are named (over varnFormat.untracked)",
+         [](Options& options, const std::string&) {
+             options.untracked = false;
+             options.untracked_given = false;
+             return k_stored;
+         }},
         count({"verbose"}, 'v', "print extra information", &Options::verbose),
         flag({"diff_from_common_commit"}, '\0',
              "diff from the last common commit for commits in separate branches rather than the exact point of "
@@ -229,7 +253,9 @@ Options default_options(const ConfigMap& config, std::vector<BadSetting>& bad_se
                                            store_extensions},
                                    Checked{"varnformat.jobs", "varnFormat.jobs", "jobs", store_jobs},
                                    Checked{"varnformat.confine", "varnFormat.confine", "confine",
-                                           store_confine_setting, false}}) {
+                                           store_boolean_setting<&Options::confine>, false},
+                                   Checked{"varnformat.untracked", "varnFormat.untracked", "untracked",
+                                           store_boolean_setting<&Options::untracked>, false}}) {
         if (checked.needs_text && config.bare_keys.count(checked.key) != 0) {
             continue;  // reported below, with Git's words
         }

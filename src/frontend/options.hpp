@@ -24,6 +24,8 @@ struct Options {
     int quiet = 0;
     bool staged = false;
     std::optional<std::string> style;
+    bool untracked = false;        // untracked files are changed files (working tree only)
+    bool untracked_given = false;  // by the command line, where the other modes refuse it
     int verbose = 0;
     bool diff_from_common_commit = false;
     bool merge_base = false;

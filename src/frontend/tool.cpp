@@ -6,7 +6,9 @@
 #include "commands/output.hpp"
 #include "discovery/candidate_selection.hpp"
 #include "discovery/compute_diff.hpp"
+#include "discovery/file_words.hpp"
 #include "discovery/formatter.hpp"
+#include "discovery/untracked_files.hpp"
 #include "frontend/arguments.hpp"
 #include "frontend/config.hpp"
 #include "frontend/each_commit.hpp"
@@ -21,6 +23,7 @@
 
 #include <filesystem>
 #include <iostream>
+#include <unordered_set>
 
 namespace gvf::frontend {
 
@@ -45,18 +48,35 @@ std::string formatter_path(const Options& options)
     return discovery::absolute_binary_path(options.binary, against);
 }
 
+// The untracked files among the candidates, named relative to the top level.
+using UntrackedNames = std::unordered_set<std::string>;
+
 // The formatted trees of the change's candidates; nothing when there is nothing to format or
 // the formatting changed nothing. With `confine` the new tree is the confined one, or nothing
 // when no edit is kept. The changed lines end here, so that the outcome, which reads the trees'
 // own diff, never holds them beside its own list of the files; only a report, which names the
 // formatter's words for each file, has them handed to `kept`.
 std::optional<trees::FormattedTrees> format_changed_lines(const trees::FormattingRequest& request,
-                                                          const std::vector<std::string>& files,
-                                                          const Options& options,
+                                                          const CommitsAndFiles& commits_and_files,
+                                                          const Options& options, UntrackedNames& untracked,
                                                           discovery::ChangedLines* kept = nullptr)
 {
+    const std::vector<std::string>& files = commits_and_files.files;
     discovery::ChangedLines changed_lines = discovery::compute_diff_and_extract_lines(request.comparison, files);
+    if (commits_and_files.files_after_dash_dash) {
+        discovery::check_file_words_match(files, request.comparison);
+    }
+    std::vector<std::string> untracked_files;
+    if (request.comparison.side == discovery::Side::working_tree) {
+        untracked_files = discovery::find_untracked_files(files, options.untracked);
+    } else if (request.verbosity >= 0) {
+        for (const std::string& word : discovery::untracked_words(files)) {
+            commands::write_error_line("skipping " + commands::display_name(word) + ": not tracked (git add -N " +
+                                       commands::display_name(word) + " to include it)");
+        }
+    }
     bool has_working_tree = discovery::cd_to_toplevel();
+    discovery::add_untracked_files(changed_lines, untracked_files, options.extensions);
     if (!has_working_tree && request.comparison.side != discovery::Side::commit) {
         // A bare repository's index, if it has one, is nobody's staged work.
         commands::die("--staged needs a repository with a working tree");
@@ -65,6 +85,11 @@ std::optional<trees::FormattedTrees> format_changed_lines(const trees::Formattin
                                    request.verbosity, has_working_tree};
     if (!discovery::select_candidates(changed_lines, selection)) {
         return std::nullopt;
+    }
+    for (std::string& name : untracked_files) {
+        if (changed_lines.contains(name)) {
+            untracked.insert(std::move(name));
+        }
     }
     std::optional<trees::FormattedTrees> trees = trees::build_formatted_trees(changed_lines, request);
     if (trees && options.confine) {
@@ -80,7 +105,7 @@ std::optional<trees::FormattedTrees> format_changed_lines(const trees::Formattin
     return trees;
 }
 
-int show_or_apply(const Options& options, discovery::Side side, bool trust_file_modes,
+int show_or_apply(const Options& options, discovery::Side side, bool trust_file_modes, const UntrackedNames& untracked,
                   const trees::FormattedTrees& trees, std::optional<trees::RepositoryLock>& lock)
 {
     if (options.diff || options.diffstat) {
@@ -95,6 +120,7 @@ int show_or_apply(const Options& options, discovery::Side side, bool trust_file_
     }
     int verbosity = options.verbosity();
     outcome::ApplyRequest request{side, options.force, options.patch, options.merge, trust_file_modes, verbosity};
+    request.untracked = &untracked;
     return outcome::apply_changes(trees.old_tree, trees.new_tree, request);
 }
 
@@ -141,19 +167,20 @@ int run_tool(const std::vector<std::string>& arguments)
     std::optional<trees::RepositoryLock> lock(std::in_place, commands::git_dir(),
                                               writes_nothing ? trees::LockKind::shared : trees::LockKind::exclusive,
                                               verbosity < 0);
+    UntrackedNames untracked;
     if (!options.report.empty()) {
         discovery::ChangedLines changed_lines;
         std::optional<trees::FormattedTrees> trees =
-            format_changed_lines(request, commits_and_files.files, options, &changed_lines);
+            format_changed_lines(request, commits_and_files, options, untracked, &changed_lines);
         lock.reset();
         return print_report(options, request, changed_lines, trees);
     }
     std::optional<trees::FormattedTrees> trees =
-        format_changed_lines(request, commits_and_files.files, options);
+        format_changed_lines(request, commits_and_files, options, untracked);
     if (!trees) {
         return 0;
     }
-    return show_or_apply(options, request.comparison.side, request.trust_file_modes, *trees, lock);
+    return show_or_apply(options, request.comparison.side, request.trust_file_modes, untracked, *trees, lock);
 }
 
 }  // namespace gvf::frontend

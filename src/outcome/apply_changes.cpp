@@ -311,6 +311,11 @@ int apply_changes(const std::string& old_tree, const std::string& new_tree, cons
     if (!request.force && !request.merge) {
         std::vector<UnstagedChange> unstaged =
             find_unstaged_changes(files.size(), name_at(files));
+        for (std::size_t i = 0; request.untracked != nullptr && i < files.size(); ++i) {
+            if (request.untracked->count(std::string(files[i].name)) != 0) {
+                unstaged.push_back(UnstagedChange{"??", std::string(files[i].name)});
+            }
+        }
         if (!unstaged.empty()) {
             report_unstaged_changes(unstaged, request.side == discovery::Side::index);
             commands::fatal_stop(2);

@@ -17,6 +17,7 @@
 #include "outcome/changed_files.hpp"
 
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace gvf::outcome {
@@ -28,6 +29,9 @@ struct ApplyRequest {
     bool merge = false;
     bool trust_file_modes = true;  // core.fileMode: else a written file keeps its permission bits
     int verbosity = 0;
+    // Files Git does not track (the working-tree side only): wholly unstaged, since no staged
+    // content stands behind them. Named relative to the top level.
+    const std::unordered_set<std::string>* untracked = nullptr;
 };
 
 // Writes (or offers) the formatted files and reports them: "changed files:" and one line a file,

@@ -60,7 +60,8 @@ const std::string k_description =
     "  varnFormat.extensions\n"
     "  varnFormat.style\n"
     "  varnFormat.jobs\n"
-    "  varnFormat.confine\n";
+    "  varnFormat.confine\n"
+    "  varnFormat.untracked\n";
 
 bool has_line_starting_with(const std::string& text, const std::string& prefix)
 {
@@ -428,7 +429,6 @@ TEST(FrontEnd, CommitAndFileWordsChooseTheBaseAndTheFiles)
         {"only -- and a file: the default commit", {"--commit=HEAD~1", "--", "a.c"},
          "-list-ignored a.c\n--lines=2:3 a.c\n"},
         {"-- with nothing after it covers every file", {"--commit=HEAD~1", "--"}, both_from_first},
-        {"a word after -- that names a revision is a path", {"--", "HEAD"}, "-list-ignored\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -439,7 +439,7 @@ TEST(FrontEnd, CommitAndFileWordsChooseTheBaseAndTheFiles)
 
         ChildResult result = repo.run_tool(args);
 
-        EXPECT_EQ(result.status, c.log == "-list-ignored\n" ? 0 : 1) << result.err;
+        EXPECT_EQ(result.status, 1) << result.err;
         EXPECT_EQ(result.err, "");
         EXPECT_EQ(repo.formatter_log(), c.log);
     }

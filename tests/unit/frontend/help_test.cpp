@@ -57,6 +57,7 @@ The following git-config settings set the default of the corresponding option:
   varnFormat.style
   varnFormat.jobs
   varnFormat.confine
+  varnFormat.untracked
 )";
 
 // The arguments and options after the description: table order, texts at column 30, and a
@@ -83,6 +84,8 @@ options:
   -q, --quiet                 print less information
   --staged, --cached          format lines in the stage instead of the working dir
   --style STYLE               passed to varn-format
+  -u, --untracked             also format untracked files not ignored by Git (working tree only)
+  --no-untracked              only untracked files that are named (over varnFormat.untracked)
   -v, --verbose               print extra information
   --diff_from_common_commit   diff from the last common commit for commits in separate branches
                               rather than the exact point of the commits
