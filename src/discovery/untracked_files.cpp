@@ -5,6 +5,7 @@
 #include "commands/git.hpp"
 #include "commands/output.hpp"
 #include "commands/process.hpp"
+#include "commands/run.hpp"
 #include "commands/text.hpp"
 #include "discovery/extensions.hpp"
 #include "discovery/line_reader.hpp"
@@ -38,10 +39,8 @@ std::vector<std::string> words_naming_files(const std::vector<std::string>& word
     return named;
 }
 
-// `git ls-files --others --exclude-standard` over `pathspecs`, its names read as they stream:
-// relative to the top level with `full_name`, else to the current directory. A directory
-// holding a repository of its own is listed with a "/" at the end: it is no file.
-std::vector<std::string> list_others(const std::vector<std::string>& pathspecs, bool literal, bool full_name)
+// `git ls-files --others --exclude-standard` over `pathspecs`.
+commands::Command list_others_command(const std::vector<std::string>& pathspecs, bool literal, bool full_name)
 {
     commands::Command command = commands::git_command({});
     if (literal) {
@@ -55,6 +54,27 @@ std::vector<std::string> list_others(const std::vector<std::string>& pathspecs, 
     }
     command.emplace_back("--");
     command.insert(command.end(), pathspecs.begin(), pathspecs.end());
+    return command;
+}
+
+// A name of that listing, without its NUL; nothing for a directory holding a repository of its
+// own, which is listed with a "/" at the end.
+std::optional<std::string_view> listed_file(std::string_view record)
+{
+    if (!record.empty() && record.back() == '\0') {
+        record.remove_suffix(1);
+    }
+    if (record.empty() || record.back() == '/') {
+        return std::nullopt;
+    }
+    return record;
+}
+
+// The untracked files of that listing, read as they stream: relative to the top level with
+// `full_name`, else to the current directory.
+std::vector<std::string> list_others(const std::vector<std::string>& pathspecs, bool literal, bool full_name)
+{
+    commands::Command command = list_others_command(pathspecs, literal, full_name);
     commands::SpawnOptions spawn;
     spawn.in = commands::StreamSpec::empty_input();
     spawn.out = commands::StreamSpec::pipe();
@@ -62,12 +82,8 @@ std::vector<std::string> list_others(const std::vector<std::string>& pathspecs, 
     std::vector<std::string> names;
     LineReader reader = LineReader::whole_records(listing.output().get(), '\0');
     while (std::optional<std::string_view> record = reader.next_line()) {
-        std::string_view name = *record;
-        if (!name.empty() && name.back() == '\0') {
-            name.remove_suffix(1);
-        }
-        if (!name.empty() && name.back() != '/') {
-            names.emplace_back(name);
+        if (std::optional<std::string_view> name = listed_file(*record)) {
+            names.emplace_back(*name);
         }
     }
     listing.output().close();
@@ -124,9 +140,15 @@ std::vector<std::string> untracked_words(const std::vector<std::string>& words)
     if (named.empty()) {
         return named;
     }
-    // Git lists each name as the current directory sees it, lexically normal.
-    std::vector<std::string> listed = list_others(named, true, false);
-    std::unordered_set<std::string> untracked(listed.begin(), listed.end());
+    // Git lists each name as the current directory sees it, lexically normal. Where it cannot
+    // list them (a repository without a working tree) no file is untracked.
+    commands::CapturedRun listed = commands::capture(list_others_command(named, true, false));
+    std::unordered_set<std::string> untracked;
+    for (std::string_view record : commands::split_text(listed.status == 0 ? listed.output.out : "", '\0')) {
+        if (std::optional<std::string_view> name = listed_file(record)) {
+            untracked.emplace(*name);
+        }
+    }
     std::vector<std::string> found;
     for (const std::string& word : named) {
         if (untracked.count(std::filesystem::path(word).lexically_normal().string()) != 0) {
