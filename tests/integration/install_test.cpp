@@ -62,10 +62,15 @@ TEST(Install, InstallsTheToolItsManualPageCompletionAndDocumentsAndNothingElse)
     EXPECT_EQ(files, (std::set<std::string>{"bin/git-varn-format", "share/man/man1/git-varn-format.1",
                                             "share/bash-completion/completions/git-varn-format",
                                             "share/doc/git-varn-format/README.md",
-                                            "share/doc/git-varn-format/LICENSE"}));
+                                            "share/doc/git-varn-format/LICENSE",
+                                            "share/git-varn-format/pre-receive"}));
 
-    fs::perms tool_perms = fs::status(prefix.path() + "/bin/git-varn-format").permissions();
-    EXPECT_NE(tool_perms & fs::perms::owner_exec, fs::perms::none);
+    for (const char* program : {"bin/git-varn-format", "share/git-varn-format/pre-receive"}) {
+        fs::perms perms = fs::status(prefix.path() + "/" + program).permissions();
+        EXPECT_NE(perms & fs::perms::owner_exec, fs::perms::none) << program;
+    }
+    EXPECT_EQ(file_bytes(prefix.path() + "/share/git-varn-format/pre-receive"),
+              file_bytes(TempRepo::source_dir() + "/contrib/pre-receive"));
     EXPECT_EQ(file_bytes(prefix.path() + "/share/man/man1/git-varn-format.1"),
               file_bytes(TempRepo::source_dir() + "/doc/git-varn-format.1"));
     EXPECT_EQ(file_bytes(prefix.path() + "/share/bash-completion/completions/git-varn-format"),

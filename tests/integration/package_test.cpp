@@ -27,6 +27,7 @@ const std::set<std::string> k_packaged_files = {
     "share/bash-completion/completions/git-varn-format",
     "share/doc/git-varn-format/README.md",
     "share/doc/git-varn-format/LICENSE",
+    "share/git-varn-format/pre-receive",
 };
 
 class Package : public ::testing::Test {

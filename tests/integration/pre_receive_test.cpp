@@ -1,0 +1,235 @@
+// The server's hook of contrib/, behind real pushes to a local bare repository: formatted
+// pushes go in, unformatted ones are rejected naming their files, tags and deletions pass
+// unchecked, a new branch (or a forced push) is checked from its merge base with the default
+// branch, and with varnFormat.hookCheckout the check runs in a checkout of the pushed files,
+// which is removed afterwards, also when the hook is interrupted.
+
+#include "support/child.hpp"
+#include "support/run_checks.hpp"
+#include "support/temp_repo.hpp"
+
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <optional>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace gvf::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string k_server = "../server.git";
+
+class PreReceive : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_repo.git({"init", "-q", "--bare", "-b", "main", m_repo.path(k_server)});
+        fs::copy_file(TempRepo::source_dir() + "/contrib/pre-receive", m_repo.path(k_server + "/hooks/pre-receive"));
+        m_repo.git({"remote", "add", "origin", m_repo.path(k_server)});
+        fs::create_directories(m_repo.path("../tmp"));
+    }
+
+    ChildResult push(const std::vector<std::string>& args)
+    {
+        ToolRun run;
+        run.env["TMPDIR"] = m_repo.path("../tmp");
+        ChildRequest request;
+        request.words = {"git", "push", "-q", "origin"};
+        request.words.insert(request.words.end(), args.begin(), args.end());
+        request.directory = m_repo.path();
+        request.environment = m_repo.environment(run);
+        return run_child(request);
+    }
+
+    std::string server_ref(const std::string& ref)
+    {
+        ChildResult result = m_repo.git({"--git-dir=" + m_repo.path(k_server), "rev-parse", "-q", "--verify", ref}, false);
+        return result.status == 0 ? result.out : "";
+    }
+
+    std::string local_ref(const std::string& ref) { return m_repo.git({"rev-parse", ref}).out; }
+
+    std::string short_id(const std::string& ref) { return split_lines(m_repo.git({"rev-parse", "--short", ref}).out)[0]; }
+
+    bool scratch_left() const { return !fs::is_empty(m_repo.path("../tmp")); }
+
+    TempRepo m_repo;
+};
+
+TEST_F(PreReceive, AcceptsFormattedPushesRejectsTheOthersAndSkipsTagsAndDeletions)
+{
+    // The first push seeds the repository: there is nothing to compare with yet.
+    m_repo.write("old.c", "int old;  \nint a;\n");
+    m_repo.commit_all("seed");
+    ChildResult seed = push({"main"});
+    EXPECT_EQ(seed.status, 0) << seed.err;
+    EXPECT_EQ(seed.err, "remote: pre-receive: refs/heads/main: not checked: the default branch main does not exist yet"
+                        "        \n");
+    std::string seeded = short_id("main");
+
+    // An old badly formatted line stays out of the check; only the pushed lines count.
+    m_repo.write("old.c", "int old;  \nint a;\nint b;\n");
+    m_repo.commit_all("formatted");
+    ChildResult formatted = push({"main"});
+    EXPECT_EQ(formatted.status, 0) << formatted.err;
+    EXPECT_NE(formatted.err.find("pre-receive: refs/heads/main: the lines changed since " + seeded + " are formatted"),
+              std::string::npos)
+        << formatted.err;
+    EXPECT_EQ(server_ref("main"), local_ref("main"));
+    EXPECT_FALSE(scratch_left());
+
+    std::string accepted = local_ref("main");
+    m_repo.write("sp ace.c", "int s;\n\tint t;\n");
+    m_repo.write("new.c", "int n;  \n");
+    m_repo.commit_all("unformatted");
+    ChildResult unformatted = push({"main"});
+    EXPECT_EQ(unformatted.status, 1);
+    EXPECT_NE(unformatted.err.find("need formatting; the formatter would change them like this:"), std::string::npos)
+        << unformatted.err;
+    EXPECT_NE(unformatted.err.find("remote: diff --git a/new.c b/new.c"), std::string::npos) << unformatted.err;
+    EXPECT_NE(unformatted.err.find("remote: diff --git a/sp ace.c b/sp ace.c"), std::string::npos) << unformatted.err;
+    EXPECT_EQ(unformatted.err.find("old.c"), std::string::npos) << unformatted.err;
+    EXPECT_NE(unformatted.err.find("pre-receive: push rejected: refs/heads/main (see above)."), std::string::npos);
+    EXPECT_NE(unformatted.err.find("[remote rejected] main -> main (pre-receive hook declined)"), std::string::npos);
+    EXPECT_EQ(server_ref("main"), accepted);
+
+    // A tag of the unformatted commit, and the deletion of a branch, go in unchecked.
+    m_repo.git({"tag", "-a", "-m", "release", "v1"});
+    m_repo.git({"branch", "doomed", "main~1"});
+    ASSERT_EQ(push({"doomed"}).status, 0);
+    ChildResult tag_and_deletion = push({"v1", ":doomed"});
+    EXPECT_EQ(tag_and_deletion.status, 0) << tag_and_deletion.err;
+    EXPECT_EQ(tag_and_deletion.err, "");
+    EXPECT_EQ(server_ref("v1"), local_ref("v1"));
+    EXPECT_EQ(server_ref("doomed"), "");
+    EXPECT_FALSE(scratch_left());
+}
+
+TEST_F(PreReceive, NewBranchesAndForcedPushesAreCheckedFromTheirMergeBase)
+{
+    m_repo.write("old.c", "int old;  \n");
+    m_repo.commit_all("seed");
+    ASSERT_EQ(push({"main"}).status, 0);
+    m_repo.write("main.c", "int m;\n");
+    m_repo.commit_all("main moves on");
+    ASSERT_EQ(push({"main"}).status, 0);
+    std::string base = short_id("main");
+
+    // A branch that edits the file with the old bad line, with formatted lines of its own.
+    m_repo.git({"checkout", "-q", "-b", "topic"});
+    m_repo.write("old.c", "int old;  \nint t;\n");
+    m_repo.commit_all("topic");
+    ChildResult topic = push({"topic"});
+    EXPECT_EQ(topic.status, 0) << topic.err;
+    EXPECT_NE(topic.err.find("refs/heads/topic: the lines changed since its merge base with main (" + base +
+                             ") are formatted"),
+              std::string::npos)
+        << topic.err;
+
+    // Rewritten: its old tip is no ancestor of the new one, which is checked from the merge base
+    // again, not from the old tip.
+    m_repo.git({"reset", "-q", "--hard", "main"});
+    m_repo.write("t.c", "\tint t;\n");
+    m_repo.commit_all("topic again");
+    ChildResult forced = push({"--force", "topic"});
+    EXPECT_EQ(forced.status, 1);
+    EXPECT_NE(forced.err.find("refs/heads/topic: the lines changed since its merge base with main (" + base +
+                              ") need formatting"),
+              std::string::npos)
+        << forced.err;
+    EXPECT_NE(forced.err.find("remote: +    int t;"), std::string::npos) << forced.err;
+    EXPECT_EQ(forced.err.find("old.c"), std::string::npos) << forced.err;
+
+    // A history that shares nothing with main is new in every line.
+    m_repo.git({"checkout", "-q", "--orphan", "pages"});
+    m_repo.git({"rm", "-q", "-r", "--cached", "."});
+    fs::remove(m_repo.path("old.c"));
+    fs::remove(m_repo.path("main.c"));
+    fs::remove(m_repo.path("t.c"));
+    m_repo.write("page.c", "int p;  \n");
+    m_repo.commit_all("orphan");
+    ChildResult orphan = push({"pages"});
+    EXPECT_EQ(orphan.status, 1);
+    EXPECT_NE(orphan.err.find("refs/heads/pages: the lines changed in its whole history (none of it is shared with "
+                              "main) need formatting"),
+              std::string::npos)
+        << orphan.err;
+    EXPECT_EQ(server_ref("pages"), "");
+}
+
+// The project's ignore file lies in the pushed tree: only a checkout of it lets the formatter
+// find it.
+TEST_F(PreReceive, ACheckoutOfThePushedFilesFindsTheProjectsSettingsAndIsRemoved)
+{
+    m_repo.write(".varn-format-ignore", "vendor/*\n");
+    m_repo.write("a.c", "int a;\n");
+    m_repo.commit_all("seed");
+    ASSERT_EQ(push({"main"}).status, 0);
+    m_repo.write("vendor/lib.c", "int lib;  \n");
+    m_repo.commit_all("vendored");
+
+    ChildResult without_checkout = push({"main"});
+    EXPECT_EQ(without_checkout.status, 1);
+    EXPECT_NE(without_checkout.err.find("remote: diff --git a/vendor/lib.c b/vendor/lib.c"), std::string::npos)
+        << without_checkout.err;
+
+    m_repo.git({"--git-dir=" + m_repo.path(k_server), "config", "varnFormat.hookCheckout", "true"});
+    ChildResult with_checkout = push({"main"});
+    EXPECT_EQ(with_checkout.status, 0) << with_checkout.err;
+    EXPECT_EQ(server_ref("main"), local_ref("main"));
+    EXPECT_FALSE(scratch_left());
+
+    m_repo.write("b.c", "int b;  \n");
+    m_repo.commit_all("unformatted");
+    ChildResult unformatted = push({"main"});
+    EXPECT_EQ(unformatted.status, 1);
+    EXPECT_NE(unformatted.err.find("remote: diff --git a/b.c b/b.c"), std::string::npos) << unformatted.err;
+    EXPECT_FALSE(scratch_left());
+}
+
+TEST_F(PreReceive, AnInterruptedCheckRemovesItsCheckout)
+{
+    m_repo.write("a.c", "int a;\n");
+    m_repo.commit_all("seed");
+    ASSERT_EQ(push({"main"}).status, 0);
+    std::string old = split_lines(local_ref("main"))[0];
+    m_repo.write("a.c", "int a;  \n");
+    m_repo.commit_all("unformatted");
+    // Its objects reach the server the way that runs no hook.
+    m_repo.git({"--git-dir=" + m_repo.path(k_server), "fetch", "-q", m_repo.path(), "main:refs/heads/pending"});
+    std::string pushed = split_lines(local_ref("main"))[0];
+    m_repo.git({"--git-dir=" + m_repo.path(k_server), "config", "varnFormat.hookCheckout", "true"});
+
+    // The hook as Git runs it: in the repository directory, the pushed refs on its input.
+    m_repo.write("../refs", old + " " + pushed + " refs/heads/main\n");
+    int input = open(m_repo.path("../refs").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(input, 0);
+    Handshake formatter(m_repo, "formatter");
+    ToolRun held;
+    formatter.hold_formatter(held);
+    held.env["TMPDIR"] = m_repo.path("../tmp");
+    ChildRequest request;
+    request.words = {"hooks/pre-receive"};
+    request.directory = m_repo.path(k_server);
+    request.environment = m_repo.environment(held);
+    BackgroundChild hook(request, m_repo.root() + "/hook.out", m_repo.root() + "/hook.err", input);
+    close(input);
+    ASSERT_TRUE(formatter.arrived()) << m_repo.read("../hook.err");
+    EXPECT_TRUE(scratch_left());
+
+    ASSERT_EQ(kill(hook.pid(), SIGTERM), 0);
+    std::optional<int> status = hook.wait_for(std::chrono::seconds(30), m_repo.root());
+    ASSERT_TRUE(status.has_value()) << "the hook did not end";
+    EXPECT_EQ(*status, -SIGTERM) << m_repo.read("../hook.err");
+    EXPECT_FALSE(scratch_left());
+    EXPECT_EQ(processes_working_in(m_repo.root()), std::vector<int>{});
+}
+
+}  // namespace
+}  // namespace gvf::testing
