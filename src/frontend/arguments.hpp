@@ -29,6 +29,9 @@ struct CommitsAndFiles {
     bool from_merge_base = false;      // an "A...B" range: the change starts at the merge base
     bool unborn = false;               // the base is the empty tree of an unborn branch
     bool files_after_dash_dash = false;  // the files came after "--", unchecked by Git so far
+    // The other parents of the merge a commit would conclude, when the staged change is against
+    // HEAD: only lines that differ from each of them count too.
+    std::vector<std::string> merge_heads;
 };
 
 // `unborn_base`, when given, stands in for the default commit wherever the default is used, and

@@ -8,6 +8,7 @@
 #include "discovery/compute_diff.hpp"
 #include "discovery/file_words.hpp"
 #include "discovery/formatter.hpp"
+#include "discovery/merge_parents.hpp"
 #include "discovery/untracked_files.hpp"
 #include "frontend/arguments.hpp"
 #include "frontend/config.hpp"
@@ -63,6 +64,13 @@ std::optional<trees::FormattedTrees> format_changed_lines(const trees::Formattin
 {
     const std::vector<std::string>& files = commits_and_files.files;
     discovery::ChangedLines changed_lines = discovery::compute_diff_and_extract_lines(request.comparison, files);
+    for (const std::string& head : commits_and_files.merge_heads) {
+        changed_lines = discovery::keep_lines_changed_from(
+            changed_lines, discovery::compute_diff_and_extract_lines(discovery::Comparison::of_index(head), files));
+    }
+    if (!commits_and_files.merge_heads.empty() && request.verbosity >= 1) {
+        commands::write_verbose_line("Concluding a merge: only lines that differ from HEAD and from MERGE_HEAD count");
+    }
     if (commits_and_files.files_after_dash_dash) {
         discovery::check_file_words_match(files, request.comparison);
     }
@@ -164,9 +172,14 @@ int run_tool(const std::vector<std::string>& arguments)
     // Taken before the change is read: a run that read it while another wrote files would see
     // them half written.
     bool writes_nothing = options.diff || options.diffstat || !options.report.empty();
-    std::optional<trees::RepositoryLock> lock(std::in_place, commands::git_dir(),
+    std::string git_dir = commands::git_dir();
+    std::optional<trees::RepositoryLock> lock(std::in_place, git_dir,
                                               writes_nothing ? trees::LockKind::shared : trees::LockKind::exclusive,
                                               verbosity < 0);
+    if (request.comparison.side == discovery::Side::index && !options.merge_base && !commits_and_files.unborn &&
+        commits_and_files.commits == std::vector<std::string>{"HEAD"}) {
+        commits_and_files.merge_heads = discovery::read_merge_heads(git_dir);
+    }
     UntrackedNames untracked;
     if (!options.report.empty()) {
         discovery::ChangedLines changed_lines;
