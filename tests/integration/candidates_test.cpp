@@ -136,9 +136,10 @@ TEST(Candidates, UnresolvedConflictsAreSkippedAndNamedOnce)
     };
     const std::vector<Case> cases = {
         {{"--diff"}, 1, skipping, {"--lines=2:2 b.c"}},
-        {{"--diff", "--staged"}, 1, skipping, {"--lines=2:2 --assume-filename=b.c"}},
+        // Staged, b.c holds only the other branch's lines, which are not the committer's to format.
+        {{"--diff", "--staged"}, 0, skipping, {}},
         {{"--diff", "-q"}, 1, "", {"--lines=2:2 b.c"}},
-        {{"--diff", "--staged", "-q"}, 1, "", {"--lines=2:2 --assume-filename=b.c"}},
+        {{"--diff", "--staged", "-q"}, 0, "", {}},
         {{"--diff", "--", "a.c"}, 0, skipping, {}},
         {{"--diff", "--staged", "a.c"}, 0, skipping, {}},
         {{"--diff", "--", "notes.txt"}, 0, "", {}},
