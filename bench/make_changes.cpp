@@ -1,13 +1,16 @@
 // Writes the files of a synthetic change for the benchmark.
 //
 //   make_changes --root=DIR --state=base|changed --files=N --lines=L --blocks=B --block-lines=K
-//                [--changed-files=C] [--plan=PLAN]
+//                [--changed-files=C] [--spill-context] [--plan=PLAN]
 //
 // Makes N C files of L lines each under DIR/src/dNNN/ (a hundred files a directory). In the
 // "changed" state, B blocks of K consecutive lines in every file, spread evenly, carry trailing
 // blanks that the stand-in formatter removes, so each block is one changed range of the diff and
 // the formatted content differs from the changed one. With --changed-files=C only C files,
-// spread evenly over the N, are changed (a small change in a large repository). PLAN, written in the changed state, lists
+// spread evenly over the N, are changed (a small change in a large repository). With
+// --spill-context, in both states, the line two above each block starts with a tab and the line
+// two below it ends with blanks, which the stand-in's "spill" style edits although they lie
+// outside the changed lines. PLAN, written in the changed state, lists
 // each file with the --lines words that git varn-format passes to the formatter for it, in the
 // order of Git's diff (names sorted), as the floor driver reads them.
 
@@ -29,6 +32,7 @@ struct Settings {
     long blocks = 0;
     long block_lines = 0;
     long changed_files = 0;  // 0: every file
+    bool spill_context = false;
     std::string plan;
 };
 
@@ -61,6 +65,8 @@ Settings parse(int argc, char** argv)
             settings.block_lines = std::atol(value.c_str());
         } else if (take(word, "--changed-files=", value)) {
             settings.changed_files = std::atol(value.c_str());
+        } else if (word == "--spill-context") {
+            settings.spill_context = true;
         } else if (take(word, "--plan=", value)) {
             settings.plan = value;
         } else {
@@ -121,8 +127,14 @@ int main(int argc, char** argv)
                 ++block;
             }
             bool in_block = block < starts.size() && number >= starts[block];
-            std::snprintf(line, sizeof line, "int value_%ld_%ld = %ld;%s\n", index, number, (index * 7 + number) % 1000,
-                          changed && in_block ? "   " : "");
+            bool above = false;
+            bool below = false;
+            for (long start : starts) {
+                above = above || (settings.spill_context && number == start - 2);
+                below = below || (settings.spill_context && number == start + settings.block_lines + 1);
+            }
+            std::snprintf(line, sizeof line, "%sint value_%ld_%ld = %ld;%s\n", above ? "\t" : "", index, number,
+                          (index * 7 + number) % 1000, (changed && in_block) || below ? "   " : "");
             content += line;
         }
         std::ofstream output(path, std::ios::binary);

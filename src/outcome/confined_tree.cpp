@@ -3,10 +3,10 @@
 #include "commands/fatal.hpp"
 #include "commands/fd.hpp"
 #include "commands/output.hpp"
-#include "outcome/checkout_content.hpp"
 #include "outcome/confinement.hpp"
 #include "trees/blob_hasher.hpp"
 #include "trees/formatter_edits.hpp"
+#include "trees/temporary_index.hpp"
 #include "trees/tree_writer.hpp"
 
 #include <deque>
@@ -19,13 +19,14 @@ namespace {
 // enough that neither pipe between the tool and Git can fill.
 constexpr std::size_t k_blobs_in_flight = 64;
 
-// The records of the files whose confined content differs from the formatted one, fed to the
-// writer of the third tree; new contents are stored a few at a time as they come.
-class ConfinedRecords {
+// The third tree: the formatted tree with the entries of the files whose content confining
+// changed replaced. The temporary index, its update process and the blob writer start with the
+// first such file; they are declared in the order that reaps the children before the index goes.
+class ConfinedTreeWriter {
 public:
-    explicit ConfinedRecords(trees::TreeWriter& writer) : m_writer(writer) {}
+    explicit ConfinedTreeWriter(const std::string& formatted_tree) : m_formatted_tree(formatted_tree) {}
 
-    void add_blob(const trees::FileEdits& file, const std::string& blob) { add(file.mode, blob, file.name); }
+    void add_blob(const trees::FileEdits& file, std::string_view blob) { add(file.mode, blob, file.name); }
 
     void add_content(const trees::FileEdits& file, const std::string& content)
     {
@@ -41,32 +42,36 @@ public:
         m_hasher->submit(position, file.mode);
         m_names.push_back(file.name);
         while (m_names.size() >= k_blobs_in_flight) {
-            take_results();
+            take_ids();
         }
     }
 
-    // Waits for every content handed to Git.
-    void finish()
+    std::string finish()
     {
         while (!m_names.empty()) {
-            take_results();
+            take_ids();
         }
         if (m_hasher) {
             m_hasher->finish();
         }
+        return m_writer ? m_writer->finish() : m_formatted_tree;
     }
 
 private:
     void add(std::string_view mode, std::string_view blob, std::string_view name)
     {
+        if (!m_writer) {
+            m_scope.emplace(m_formatted_tree);
+            m_writer.emplace(*m_scope, "--index-info");
+        }
         std::string record;
         record.reserve(mode.size() + blob.size() + name.size() + 2);
         record.append(mode).append(" ").append(blob).append("\t").append(name);
-        // An update process that has gone is reported by the writer when the tree is asked for.
-        m_writer.add(record);
+        // An update process that has gone is reported by `finish`.
+        m_writer->add(record);
     }
 
-    void take_results()
+    void take_ids()
     {
         trees::PollRound round;
         m_hasher->add_to(round);
@@ -78,7 +83,9 @@ private:
         }
     }
 
-    trees::TreeWriter& m_writer;
+    const std::string& m_formatted_tree;
+    std::optional<trees::TemporaryIndexScope> m_scope;
+    std::optional<trees::TreeWriter> m_writer;
     std::optional<trees::BlobHasher> m_hasher;
     std::deque<std::string> m_names;  // of the contents handed to Git, in order
     std::size_t m_next_position = 0;
@@ -105,10 +112,9 @@ std::optional<std::string> confine_formatting(const discovery::ChangedLines& cha
 {
     bool any_kept = false;
     bool reported_any = false;
-    std::string tree = trees::update_tree(trees.new_tree, "--index-info", [&](trees::TreeWriter& writer) {
-        ConfinedRecords records(writer);
-        CheckoutContent formatted;
-        trees::for_each_file_edits(trees.old_tree, trees.new_tree, [&](const trees::FileEdits& file) {
+    ConfinedTreeWriter writer(trees.new_tree);
+    trees::for_each_file_edits_with_content(
+        trees.old_tree, trees.new_tree, [&](const trees::FileEdits& file, std::string_view formatted) {
             std::optional<std::size_t> position = changed_lines.position_of(file.name);
             if (!position) {
                 commands::die("the formatting changed " + commands::display_name(file.name) +
@@ -121,16 +127,13 @@ std::optional<std::string> confine_formatting(const discovery::ChangedLines& cha
             if (confinement.keeps_all()) {
                 any_kept = true;
             } else if (confinement.leaves_all_out()) {
-                records.add_blob(file, file.old_blob);
+                writer.add_blob(file, file.old_blob);
             } else {
                 any_kept = true;
-                std::string content;
-                formatted.read(file.new_blob, file.name, false, [&](std::string_view piece) { content += piece; });
-                records.add_content(file, undo_edits(content, confinement.left_out, file.name));
+                writer.add_content(file, undo_edits(formatted, confinement.left_out, file.name));
             }
         });
-        records.finish();
-    });
+    std::string tree = writer.finish();
     if (verbosity >= 1) {
         commands::write_verbose_line("confined tree: " + tree);
     }

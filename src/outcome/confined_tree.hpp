@@ -2,14 +2,15 @@
 // The formatting confined to the changed lines: the tree the rest of a run with `--confine`
 // shows or applies in place of the formatted tree.
 //
-// `confine_formatting` reads the formatter's edits of the whole run from one diff of the two
-// trees (trees/formatter_edits.hpp), decides for each file which of them touch its changed
-// lines (confinement.hpp), and makes a third tree from the formatted one: a file whose edits
-// are all kept stays as it is there and costs nothing more; a file whose edits are all left
-// out gets its unformatted blob back; only a file with some of each is read (its formatted
-// blob, through one `git cat-file --batch` for the run), has the left-out edits undone, and is
-// stored again (through one `git hash-object --stdin-paths` for the run). The file's mode is
-// the formatted tree's. The changed lines must be those the formatting run was given; the
+// `confine_formatting` reads the formatter's edits of the whole run, with each file's formatted
+// content, from one diff of the two trees (trees/formatter_edits.hpp), decides for each file
+// which edits touch its changed lines (confinement.hpp), and makes a third tree from the
+// formatted one: a file whose edits are all kept stays as it is there; a file whose edits are
+// all left out gets its unformatted blob back; only a file with some of each gets a new blob,
+// its formatted content with the left-out edits undone, stored through one
+// `git hash-object --stdin-paths` for the run while the diff goes on. The file's mode is the
+// formatted tree's. When no file needs another entry, the third tree is the formatted one and
+// no tree is written. The changed lines must be those the formatting run was given; the
 // current directory is the top level.
 //
 // At verbosity 1 or more each file the formatter edited gets a line saying how many of its

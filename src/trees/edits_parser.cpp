@@ -45,9 +45,10 @@ void FileEditsParser::end_file()
     if (in_hunk_body()) {
         unexpected("a hunk of " + m_file.name + " ends early");
     }
-    m_visit(m_file);
+    close_edit();
+    m_visit(m_file, m_content);
     m_in_file = false;
-    m_last_line = nullptr;
+    m_last_line = LastLine::none;
 }
 
 void FileEditsParser::read_header_line(std::string_view line)
@@ -55,6 +56,7 @@ void FileEditsParser::read_header_line(std::string_view line)
     if (line.starts_with("diff --git ")) {
         end_file();
         m_file = FileEdits{};
+        m_content.clear();
         m_file.name = name_of_diff_line(line.substr(11));
         m_in_file = true;
         return;
@@ -91,44 +93,104 @@ void FileEditsParser::start_hunk(std::string_view line)
     if (!header || header->old_start < 0 || header->old_count < 0 || header->new_start < 0 || header->new_count < 0) {
         unexpected("a hunk header of " + m_file.name);
     }
+    close_edit();
+    auto old_start = static_cast<std::size_t>(header->old_start);
+    auto new_start = static_cast<std::size_t>(header->new_start);
+    m_old_left = static_cast<std::size_t>(header->old_count);
+    m_new_left = static_cast<std::size_t>(header->new_count);
+    m_last_line = LastLine::none;
+    if (m_keeps_content) {
+        // A side without lines in the hunk is numbered by the line before it.
+        m_old_line = m_old_left > 0 ? old_start - 1 : old_start;
+        m_new_line = m_new_left > 0 ? new_start - 1 : new_start;
+        return;
+    }
     Edit edit;
-    edit.old_start = static_cast<std::size_t>(header->old_start);
-    edit.old_count = static_cast<std::size_t>(header->old_count);
-    edit.new_start = static_cast<std::size_t>(header->new_start);
-    edit.new_count = static_cast<std::size_t>(header->new_count);
-    m_old_left = edit.old_count;
-    m_new_left = edit.new_count;
+    edit.old_start = old_start;
+    edit.old_count = m_old_left;
+    edit.new_start = new_start;
+    edit.new_count = m_new_left;
     m_file.edits.push_back(std::move(edit));
-    m_last_line = nullptr;
+}
+
+void FileEditsParser::open_edit()
+{
+    if (m_keeps_content && !m_edit_open) {
+        Edit edit;
+        edit.old_start = m_old_line;
+        edit.new_start = m_new_line;
+        m_file.edits.push_back(std::move(edit));
+        m_edit_open = true;
+    }
+}
+
+void FileEditsParser::close_edit()
+{
+    if (!m_edit_open) {
+        return;
+    }
+    // Numbered as a hunk without context: a side without lines by the line before the edit.
+    Edit& edit = m_file.edits.back();
+    edit.old_count = edit.old_lines.size();
+    edit.new_count = edit.new_lines.size();
+    edit.old_start += edit.old_count > 0 ? 1 : 0;
+    edit.new_start += edit.new_count > 0 ? 1 : 0;
+    m_edit_open = false;
 }
 
 void FileEditsParser::read_body_line(std::string_view line)
 {
-    Edit& edit = m_file.edits.back();
-    std::vector<std::string>* lines = nullptr;
-    if (!line.empty() && line.front() == '-' && m_old_left > 0) {
+    char kind = line.empty() ? ' ' : line.front();
+    std::string_view text = line.empty() ? line : line.substr(1);
+    if (kind == '-' && m_old_left > 0) {
+        open_edit();
         --m_old_left;
-        lines = &edit.old_lines;
-    } else if (!line.empty() && line.front() == '+' && m_new_left > 0) {
+        ++m_old_line;
+        m_file.edits.back().old_lines.emplace_back(text).push_back('\n');
+        m_last_line = LastLine::old_line;
+    } else if (kind == '+' && m_new_left > 0) {
+        open_edit();
         --m_new_left;
-        lines = &edit.new_lines;
+        ++m_new_line;
+        m_file.edits.back().new_lines.emplace_back(text).push_back('\n');
+        if (m_keeps_content) {
+            m_content.append(text).push_back('\n');
+        }
+        m_last_line = LastLine::new_line;
+    } else if (kind == ' ' && m_keeps_content && m_old_left > 0 && m_new_left > 0) {
+        // Git writes an empty context line as an empty line when diff.suppressBlankEmpty is set.
+        --m_old_left;
+        --m_new_left;
+        ++m_old_line;
+        ++m_new_line;
+        close_edit();
+        m_content.append(text).push_back('\n');
+        m_last_line = LastLine::context;
     } else {
         unexpected("a hunk of " + m_file.name + " holds other lines than its header says");
     }
-    std::string& taken = lines->emplace_back(line.substr(1));
-    taken.push_back('\n');
-    m_last_line = &taken;
 }
 
 void FileEditsParser::feed(std::string_view line)
 {
     if (line.starts_with("\\")) {
         // "\ No newline at end of file": the line before it ends the file without a line end.
-        if (m_last_line == nullptr) {
+        switch (m_last_line) {
+        case LastLine::none:
             unexpected("a missing line end that ends no line");
+        case LastLine::old_line:
+            m_file.edits.back().old_lines.back().pop_back();
+            break;
+        case LastLine::new_line:
+            m_file.edits.back().new_lines.back().pop_back();
+            [[fallthrough]];
+        case LastLine::context:
+            if (m_keeps_content) {
+                m_content.pop_back();
+            }
+            break;
         }
-        m_last_line->pop_back();
-        m_last_line = nullptr;
+        m_last_line = LastLine::none;
         return;
     }
     if (m_in_file && in_hunk_body()) {
@@ -143,17 +205,21 @@ void FileEditsParser::finish()
     end_file();
 }
 
-std::vector<FileEdits> parse_file_edits_text(std::string_view text)
+ParsedEdits parse_file_edits_text(std::string_view text, bool with_content)
 {
-    std::vector<FileEdits> files;
-    FileEditsParser parser([&](const FileEdits& file) { files.push_back(file); });
+    ParsedEdits parsed;
+    auto keep = [&](const FileEdits& file, std::string_view formatted) {
+        parsed.files.push_back(file);
+        parsed.contents.emplace_back(formatted);
+    };
+    FileEditsParser parser = with_content ? FileEditsParser::with_content(keep) : FileEditsParser(keep);
     while (!text.empty()) {
         std::size_t end = text.find('\n');
         parser.feed(text.substr(0, end));
         text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
     }
     parser.finish();
-    return files;
+    return parsed;
 }
 
 }  // namespace gvf::trees

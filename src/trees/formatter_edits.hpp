@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace gvf::trees {
@@ -48,5 +49,13 @@ struct FileEdits {
 // `visit`, which ends the diff on the way out.
 void for_each_file_edits(const std::string& old_tree, const std::string& new_tree,
                          const std::function<void(const FileEdits&)>& visit);
+
+// The same edits from one diff whose context spans every file whole, so that `visit` also gets
+// each file's formatted content (valid during the call; empty when only the mode changed). It
+// costs the transfer of every changed file's content instead of its edits alone, but no read of
+// any blob of its own.
+void for_each_file_edits_with_content(
+    const std::string& old_tree, const std::string& new_tree,
+    const std::function<void(const FileEdits&, std::string_view formatted)>& visit);
 
 }  // namespace gvf::trees

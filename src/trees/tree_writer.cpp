@@ -51,28 +51,13 @@ std::string TreeWriter::finish()
     return commands::run(commands::git_command({"write-tree"}), options);
 }
 
-namespace {
-
-std::string write_tree(const std::optional<std::string>& base, const std::string& mode,
-                       const std::function<void(TreeWriter&)>& feed)
+std::string create_tree(const std::string& mode, const std::function<void(TreeWriter&)>& feed)
 {
-    return temporary_index_file(base, [&](const TemporaryIndexScope& scope) {
+    return temporary_index_file(std::nullopt, [&](const TemporaryIndexScope& scope) {
         TreeWriter writer(scope, mode);
         feed(writer);
         return writer.finish();
     });
-}
-
-}  // namespace
-
-std::string create_tree(const std::string& mode, const std::function<void(TreeWriter&)>& feed)
-{
-    return write_tree(std::nullopt, mode, feed);
-}
-
-std::string update_tree(const std::string& base, const std::string& mode, const std::function<void(TreeWriter&)>& feed)
-{
-    return write_tree(base, mode, feed);
 }
 
 std::string create_tree_from_workdir(const discovery::ChangedLines& files)

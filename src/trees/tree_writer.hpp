@@ -37,10 +37,6 @@ private:
 
 std::string create_tree(const std::string& mode, const std::function<void(TreeWriter&)>& feed);
 
-// The same on a temporary index that starts out holding `base`: the records replace its entries
-// (or add to them), and the tree holds every other entry of `base` as it was.
-std::string update_tree(const std::string& base, const std::string& mode, const std::function<void(TreeWriter&)>& feed);
-
 // A tree of the working-tree content of the candidate files (paths relative to the top level).
 std::string create_tree_from_workdir(const discovery::ChangedLines& files);
 

@@ -63,7 +63,7 @@ TEST(FileEditsParser, HunksOfEveryShape)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::vector<FileEdits> files =
-            parse_file_edits_text(header("a/a.c b/a.c") + "--- a/a.c\n+++ b/a.c\n" + c.body);
+            parse_file_edits_text(header("a/a.c b/a.c") + "--- a/a.c\n+++ b/a.c\n" + c.body).files;
         ASSERT_EQ(files.size(), 1u);
         EXPECT_EQ(files[0].name, "a.c");
         EXPECT_FALSE(files[0].binary);
@@ -87,7 +87,7 @@ TEST(FileEditsParser, NamesIdsAndModes)
         "diff --git a/mode.c b/mode.c\nold mode 100755\nnew mode 100644\n" +
         "diff --git a/s.c b/s.c\nindex " + sha256_old + ".." + sha256_new + " 100755\n--- a/s.c\n+++ b/s.c\n"
         "@@ -1 +1 @@\n-x\n+y\n";
-    std::vector<FileEdits> files = parse_file_edits_text(text);
+    std::vector<FileEdits> files = parse_file_edits_text(text).files;
     struct Expected {
         std::string name, mode, old_blob, new_blob;
         bool binary;
@@ -114,10 +114,43 @@ TEST(FileEditsParser, NamesIdsAndModes)
     }
 }
 
+// A diff whose context spans the whole file gives the edits the diff without context gives,
+// and the formatted content.
+TEST(FileEditsParser, WholeFileContextGivesTheSameEditsAndTheContent)
+{
+    struct Case {
+        const char* name;
+        std::string body;
+        std::vector<ExpectedEdit> expected;
+        std::string content;
+    };
+    const std::vector<Case> cases = {
+        {"edits between context lines", "@@ -1,6 +1,6 @@\n a\n-b \n+b\n c\n-\td\n-e\n+    d\n+e\n f\n",
+         {{2, 1, 2, 1, {"b \n"}, {"b\n"}}, {4, 2, 4, 2, {"\td\n", "e\n"}, {"    d\n", "e\n"}}}, "a\nb\nc\n    d\ne\nf\n"},
+        {"an insertion and a deletion numbered by the line before", "@@ -1,4 +1,4 @@\n a\n+\n b\n c\n-\n",
+         {{1, 0, 2, 1, {}, {"\n"}}, {4, 1, 4, 0, {"\n"}, {}}}, "a\n\nb\nc\n"},
+        {"an edit at the top", "@@ -1,2 +1,2 @@\n-\ta\n+    a\n b\n", {{1, 1, 1, 1, {"\ta\n"}, {"    a\n"}}},
+         "    a\nb\n"},
+        {"an empty context line written empty, CRLF", "@@ -1,3 +1,3 @@\n a\r\n\n-b \r\n+b\r\n",
+         {{3, 1, 3, 1, {"b \r\n"}, {"b\r\n"}}}, "a\r\n\nb\r\n"},
+        {"no line end on the last context line", "@@ -1,2 +1,2 @@\n-a \n+a\n b\n\\ No newline at end of file\n",
+         {{1, 1, 1, 1, {"a \n"}, {"a\n"}}}, "a\nb"},
+        {"no line end on the last new line", "@@ -1,2 +1,2 @@\n a\n-b \n+b\n\\ No newline at end of file\n",
+         {{2, 1, 2, 1, {"b \n"}, {"b"}}}, "a\nb"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ParsedEdits parsed = parse_file_edits_text(header("a/a.c b/a.c") + "--- a/a.c\n+++ b/a.c\n" + c.body, true);
+        ASSERT_EQ(parsed.files.size(), 1u);
+        expect_edits(parsed.files[0], c.expected);
+        EXPECT_EQ(parsed.contents[0], c.content);
+    }
+}
+
 TEST(FileEditsParser, HandsOutEachFileBeforeReadingTheNext)
 {
     std::vector<std::string> seen;
-    FileEditsParser parser([&](const FileEdits& file) { seen.push_back(file.name); });
+    FileEditsParser parser([&](const FileEdits& file, std::string_view) { seen.push_back(file.name); });
     for (std::string_view line : {"diff --git a/one.c b/one.c", "@@ -1 +1 @@", "-a", "+b"}) {
         parser.feed(line);
     }
