@@ -34,10 +34,12 @@ write_all() {  # $1: the content of every file
 }
 names_bytes() { git ls-files -z | wc -c; }
 
-write_all 'int a;\nint b;\n'
+# Line 3 changes; lines 1 and 5, two away from it, are what the stand-in's "spill" style also
+# edits, and --confine leaves out.
+write_all '\tint a;\nint b;\nint c;\nint d;\nint e; \n'
 git add -A && git commit -q -m base
 base=$(git rev-parse HEAD)
-write_all 'int a;  \nint b;\n'
+write_all '\tint a;\nint b;\nint c;  \nint d;\nint e; \n'
 git add -A && git commit -q -m changed
 changed=$(git rev-parse HEAD)
 git reset -q --soft "$base"
@@ -62,12 +64,22 @@ check() {  # $1: expected status, then the command
 check 1 git varn-format -j "$cores" --diffstat
 check 1 git varn-format -j "$cores" --staged --diffstat
 check 1 git varn-format -j "$cores" --diff "$base" "$changed"
+# Every file keeps the edit of line 3 and leaves out two: each gets a blob of its own.
+check 1 git varn-format -j "$cores" --style=spill --confine --diffstat
+check 1 git varn-format -j "$cores" --style=spill --confine
+[ "$(grep -c '^    ' "$work/out")" = "$count" ]
+last_file=$(git ls-files | tail -n 1)
+[ "$(cat "$last_file")" = "$(printf '\tint a;\nint b;\nint c;\nint d;\nint e; ')" ]
+git checkout -q -- .
 printf 'int a;  \nint b;\nint c;\n' > d000/file_with_a_longer_name_000000.c
 check 2 git varn-format -j "$cores"
 grep -q "^Please commit, stage, or stash them first.$" "$work/err"
 check 1 git varn-format -j "$cores" -f
 [ "$(grep -c '^    ' "$work/out")" = "$count" ]
-[ "$(cat d999/file_with_a_longer_name_099999.c 2>/dev/null || cat "$(git ls-files | tail -n 1)")" = "$(printf 'int a;\nint b;')" ]
+[ "$(cat "$last_file")" = "$(printf '\tint a;\nint b;\nint c;\nint d;\nint e; ')" ]
+# What is left is the spilled edits alone: every one is left out.
+check 0 git varn-format -j "$cores" --style=spill --confine
+grep -q "^varn-format did not modify any files$" "$work/out"
 [ ! -e .git/varn-format-index ]
 echo "all runs gave the expected results"
 peak_mib=$(awk -v k="$peak_kib" 'BEGIN { printf "%.1f", k / 1024 }')

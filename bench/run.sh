@@ -70,15 +70,19 @@ fail() {
     exit 1
 }
 
-# make_repo DIR FILES LINES BLOCKS BLOCK_LINES [CHANGED_FILES]: a repository whose HEAD is the
-# base commit and whose index and working tree hold the changed commit; writes DIR.base,
-# DIR.changed, DIR.plan. CHANGED_FILES: only that many of the files change.
+# make_repo DIR FILES LINES BLOCKS BLOCK_LINES [CHANGED_FILES [WORD]]: a repository whose HEAD
+# is the base commit and whose index and working tree hold the changed commit; writes DIR.base,
+# DIR.changed, DIR.plan. CHANGED_FILES: only that many of the files change (empty: all);
+# WORD: another word for make_changes (--spill-context).
 make_repo() {
     local dir=$1
     shift
     local shape=(--files="$1" --lines="$2" --blocks="$3" --block-lines="$4")
     if [ -n "${5:-}" ]; then
         shape+=(--changed-files="$5")
+    fi
+    if [ -n "${6:-}" ]; then
+        shape+=("$6")
     fi
     mkdir -p "$dir"
     (
@@ -200,6 +204,34 @@ count_processes() {
     cd "$work"
 }
 
+# measure_confine DIR MODE JOBS REPS: the style "spill" with and without --confine, the two
+# alternating; sets plain_s and confined_s (medians) and rss_kib (the largest peak of the
+# confined runs). JOBS "default" gives no --jobs word (one job per online processor).
+measure_confine() {
+    local dir=$1 mode=$2 jobs=$3 runs=$4 words jobs_words=() rss_file=$work/rss.$$
+    words=$(tool_words "$dir" "$mode")
+    if [ "$jobs" != default ]; then
+        jobs_words=(--jobs="$jobs")
+    fi
+    local plain_times=() confined_times=()
+    : >"$rss_file"
+    cd "$dir"
+    for _ in $(seq "$runs"); do
+        # Both runs carry the probe, so that its cost is the same on each side.
+        # shellcheck disable=SC2086 # the words are split on purpose
+        GVF_BENCH_RSS_FILE=$rss_file.plain LD_PRELOAD=$probe timed 1 git varn-format "${jobs_words[@]}" --style=spill $words
+        plain_times+=("$elapsed")
+        # shellcheck disable=SC2086
+        GVF_BENCH_RSS_FILE=$rss_file LD_PRELOAD=$probe timed 1 git varn-format "${jobs_words[@]}" --style=spill --confine $words
+        confined_times+=("$elapsed")
+    done
+    cd "$work"
+    plain_s=$(printf '%s\n' "${plain_times[@]}" | median)
+    confined_s=$(printf '%s\n' "${confined_times[@]}" | median)
+    rss_kib=$(cut -d ' ' -f 1 "$rss_file" | sort -g | tail -n 1)
+    rss_kib_all+=("$rss_kib")
+}
+
 ratio() {
     awk -v a="$1" -v b="$2" 'BEGIN { if (b == "-" || b <= 0) { print "-" } else { printf "%.2f\n", a / b } }'
 }
@@ -240,6 +272,7 @@ make_repo "$work/lines-1m" 4 255000 5 50000
 if [ "$quick" = 0 ]; then
     make_repo "$work/large" 100000 12 1 3 200
 fi
+make_repo "$work/spill-1000" 1000 120 3 3 "" --spill-context
 
 jobs_list=(1 "$cores")
 
@@ -382,6 +415,34 @@ for mode in "${slow_modes[@]}"; do
     echo "| $(mode_label "$mode") | $serial | $tool_s | ${speedup[$mode]} | $(mib "$rss_kib") |" >>"$out"
 done
 
+{
+    echo
+    echo "### Confining the formatting: --style=spill with and without --confine, N = 1000"
+    echo
+    echo "The spilling style edits two lines outside each of the 3 changed ranges of every file, so"
+    echo "every file has edits both kept and left out: each gets a new blob in the confined tree."
+    echo
+    echo "| mode | jobs | without --confine (s) | with --confine (s) | with / without | peak RSS with (MiB) |"
+    echo "|---|---:|---:|---:|---:|---:|"
+} >>"$out"
+confine_modes=("${modes[@]}")
+if [ "$quick" = 1 ]; then
+    confine_modes=(worktree)
+fi
+# The target is a few per cent, so more runs than the other figures take.
+confine_reps=$((reps > 9 ? reps : 9))
+declare -A confine_ratio
+for mode in "${confine_modes[@]}"; do
+    for jobs in 1 default; do
+        echo "  --confine, $(mode_label "$mode"), --jobs $jobs ..." >&2
+        measure_confine "$work/spill-1000" "$mode" "$jobs" "$confine_reps"
+        r=$(ratio "$confined_s" "$plain_s")
+        confine_ratio["$mode $jobs"]=$r
+        label=$([ "$jobs" = default ] && echo "default ($cores)" || echo "$jobs")
+        echo "| $(mode_label "$mode") | $label | $plain_s | $confined_s | $r | $(mib "$rss_kib") |" >>"$out"
+    done
+done
+
 max_rss=$(printf '%s\n' "${rss_kib_all[@]}" | sort -g | tail -n 1)
 {
     echo
@@ -411,6 +472,12 @@ max_rss=$(printf '%s\n' "${rss_kib_all[@]}" | sort -g | tail -n 1)
     for mode in "${slow_modes[@]}"; do
         s=${speedup[$mode]}
         echo "| slow formatter, N = 1000, $(mode_label "$mode"): --jobs $cores at least $need × faster than --jobs 1 | $s × | $(verdict "$(awk -v s="$s" -v n="$need" 'BEGIN { print (s >= n) }')") |"
+    done
+    for mode in "${confine_modes[@]}"; do
+        for jobs in 1 default; do
+            r=${confine_ratio["$mode $jobs"]}
+            echo "| --confine, N = 1000, $(mode_label "$mode"), --jobs $jobs: at most 1.05 times the run without it | $r | $(verdict "$(awk -v r="$r" 'BEGIN { print (r <= 1.05) }')") |"
+        done
     done
     echo "| peak RSS in every case above (the 100,000-file target: bench/many_files.sh) | largest $(mib "$max_rss") MiB | - |"
     grow=$((rss_lines[1m] - rss_lines[100k]))
