@@ -39,7 +39,7 @@ names_bytes() { git ls-files -z | wc -c; }
 write_all '\tint a;\nint b;\nint c;\nint d;\nint e; \n'
 git add -A && git commit -q -m base
 base=$(git rev-parse HEAD)
-write_all '\tint a;\nint b;\nint c;  \nint d;\nint e; \n'
+write_all '\tint a;\nint b;\nint c = 1;  \nint d;\nint e; \n'
 git add -A && git commit -q -m changed
 changed=$(git rev-parse HEAD)
 git reset -q --soft "$base"
@@ -69,15 +69,16 @@ check 1 git varn-format -j "$cores" --style=spill --confine --diffstat
 check 1 git varn-format -j "$cores" --style=spill --confine
 [ "$(grep -c '^    ' "$work/out")" = "$count" ]
 last_file=$(git ls-files | tail -n 1)
-[ "$(cat "$last_file")" = "$(printf '\tint a;\nint b;\nint c;\nint d;\nint e; ')" ]
+[ "$(cat "$last_file")" = "$(printf '\tint a;\nint b;\nint c = 1;\nint d;\nint e; ')" ]
 git checkout -q -- .
 printf 'int a;  \nint b;\nint c;\n' > d000/file_with_a_longer_name_000000.c
 check 2 git varn-format -j "$cores"
 grep -q "^Please commit, stage, or stash them first.$" "$work/err"
 check 1 git varn-format -j "$cores" -f
 [ "$(grep -c '^    ' "$work/out")" = "$count" ]
-[ "$(cat "$last_file")" = "$(printf '\tint a;\nint b;\nint c;\nint d;\nint e; ')" ]
-# What is left is the spilled edits alone: every one is left out.
+[ "$(cat "$last_file")" = "$(printf '\tint a;\nint b;\nint c = 1;\nint d;\nint e; ')" ]
+# Line 3 of every file is formatted now and still changed: what is left is the spilled edits
+# alone, and every one is left out.
 check 0 git varn-format -j "$cores" --style=spill --confine
 grep -q "^varn-format did not modify any files$" "$work/out"
 [ ! -e .git/varn-format-index ]
