@@ -1,9 +1,14 @@
-# Installs the manual page, the bash completion and the server's hook beside the executable,
-# whose own rule is in the top-level CMakeLists.txt. Git opens the page for "git varn-format
-# --help"; Git's bash completion loads the completion file by this name from bash-completion's
-# directories; the hooks are copied from share/git-varn-format into a repository's hooks.
+# Installs the manual page, the bash completion and the hooks beside the executable, whose own
+# rule is in the top-level CMakeLists.txt. Git opens the page for "git varn-format --help"; Git's
+# bash completion loads the completion file by this name from bash-completion's directories; the
+# hooks live in share/git-varn-format: the server's is copied into a repository's hooks, and the
+# pre-commit hook that "git varn-format --install-hook" writes runs the one there. That one is
+# copied to the same place in the build tree too, so that a tool run from its build directory
+# finds it beside its bin directory as an installed one does.
 install(FILES ${PROJECT_SOURCE_DIR}/doc/git-varn-format.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${PROJECT_SOURCE_DIR}/contrib/completion/git-varn-format.bash
         DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions
         RENAME git-varn-format)
-install(PROGRAMS ${PROJECT_SOURCE_DIR}/contrib/pre-receive DESTINATION ${CMAKE_INSTALL_DATADIR}/git-varn-format)
+install(PROGRAMS ${PROJECT_SOURCE_DIR}/contrib/pre-receive ${PROJECT_SOURCE_DIR}/contrib/pre-commit
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/git-varn-format)
+configure_file(${PROJECT_SOURCE_DIR}/contrib/pre-commit ${CMAKE_BINARY_DIR}/share/git-varn-format/pre-commit COPYONLY)

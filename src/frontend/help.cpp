@@ -110,6 +110,8 @@ std::string option_words(const OptionSpec& option)
         words += "--" + name;
         if (option.kind == OptionKind::value) {
             words += ' ' + option.value_name;
+        } else if (option.kind == OptionKind::optional_value) {
+            words += "[=" + option.value_name + "]";
         }
     }
     return words;

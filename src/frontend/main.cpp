@@ -27,7 +27,8 @@ int main(int argc, char** argv)
     gvf::commands::start_watchdog();
     int status = 0;
     try {
-        status = gvf::frontend::run_tool(std::vector<std::string>(argv + 1, argv + argc));
+        status = gvf::frontend::run_tool(argc > 0 ? argv[0] : "git-varn-format",
+                                         std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));
     } catch (const gvf::commands::FatalStop& stop) {
         status = stop.status;
         if (status == 2) {

@@ -139,6 +139,15 @@ Refusal store_report(Options& options, const std::string& format)
     return k_stored;
 }
 
+Refusal store_install_hook(Options& options, const std::string& mode)
+{
+    if (!mode.empty() && mode != "check" && mode != "fix") {
+        return "the mode is check or fix";
+    }
+    options.install_hook = mode.empty() ? "check" : mode;
+    return k_stored;
+}
+
 Refusal store_jobs(Options& options, const std::string& text)
 {
     std::optional<int> jobs = parse_job_count(text);
@@ -204,6 +213,9 @@ const std::vector<OptionSpec>& option_table()
          store_jobs},
         {{"report"}, '\0', OptionKind::value, "FORMAT",
          "print a report in FORMAT (github, sarif, gitlab or json) instead of applying the changes", store_report},
+        {{"install-hook"}, '\0', OptionKind::optional_value, "MODE",
+         "install the pre-commit hook (MODE: check, the default, or fix)",
+         store_install_hook},
     };
     return table;
 }

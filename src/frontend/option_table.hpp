@@ -17,7 +17,8 @@ namespace gvf::frontend {
 
 extern const std::vector<std::string_view> k_default_extensions;
 
-enum class OptionKind { flag, count, value };
+// An `optional_value` takes its value only after "=" (--install-hook=fix), else it stores "".
+enum class OptionKind { flag, count, value, optional_value };
 
 // What is wrong with a refused value; empty when the value alone says it.
 using Refusal = std::optional<std::string>;

@@ -32,6 +32,7 @@ struct Options {
     bool each_commit = false;
     int jobs = 1;
     std::string report;  // the report format's name, or empty for none
+    std::optional<std::string> install_hook;  // "check" or "fix": install the pre-commit hook instead
     std::vector<std::string> args;
 
     int verbosity() const { return verbose - quiet; }

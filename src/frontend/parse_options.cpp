@@ -120,6 +120,9 @@ private:
             } else {
                 apply(option, take_value(shown));
             }
+        } else if (option.kind == OptionKind::optional_value) {
+            // The value only after "=": a next word is never taken for it.
+            apply(option, equals != std::string::npos ? body.substr(equals + 1) : "");
         } else if (equals != std::string::npos) {
             fail("option " + shown + ": ignored explicit argument '" + body.substr(equals + 1) + "'");
         } else {

@@ -13,6 +13,7 @@
 #include "frontend/arguments.hpp"
 #include "frontend/config.hpp"
 #include "frontend/each_commit.hpp"
+#include "frontend/install_hook.hpp"
 #include "frontend/parse_options.hpp"
 #include "frontend/report_output.hpp"
 #include "frontend/unborn_head.hpp"
@@ -134,7 +135,7 @@ int show_or_apply(const Options& options, discovery::Side side, bool trust_file_
 
 }  // namespace
 
-int run_tool(const std::vector<std::string>& arguments)
+int run_tool(const std::string& program, const std::vector<std::string>& arguments)
 {
     commands::prepare_tool_environment();
     ConfigMap config = load_git_config();
@@ -152,6 +153,16 @@ int run_tool(const std::vector<std::string>& arguments)
     if (!options.report.empty()) {
         // Standard output holds the report alone.
         commands::send_all_lines_to_standard_error();
+    }
+    if (options.install_hook) {
+        if (!options.args.empty() || !words.dash_dash.empty()) {
+            const std::string& first = options.args.empty() ? words.dash_dash.front() : options.args.front();
+            if (first == "check" || first == "fix") {
+                commands::die("--install-hook takes no commit or file", "the mode goes after \"=\": --install-hook=" + first);
+            }
+            commands::die("--install-hook takes no commit or file");
+        }
+        return install_hook(*options.install_hook, program);
     }
     if (options.each_commit) {
         return format_each_commit(EachCommitRun{options, config, words.dash_dash, formatter_path(options)});

@@ -8,6 +8,7 @@
 
 namespace gvf::frontend {
 
-int run_tool(const std::vector<std::string>& arguments);
+// `program` is the word the tool was started by (argv[0]), `arguments` the words after it.
+int run_tool(const std::string& program, const std::vector<std::string>& arguments);
 
 }  // namespace gvf::frontend

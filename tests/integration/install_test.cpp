@@ -63,14 +63,19 @@ TEST(Install, InstallsTheToolItsManualPageCompletionAndDocumentsAndNothingElse)
                                             "share/bash-completion/completions/git-varn-format",
                                             "share/doc/git-varn-format/README.md",
                                             "share/doc/git-varn-format/LICENSE",
-                                            "share/git-varn-format/pre-receive"}));
+                                            "share/git-varn-format/pre-receive",
+                                            "share/git-varn-format/pre-commit"}));
 
-    for (const char* program : {"bin/git-varn-format", "share/git-varn-format/pre-receive"}) {
+    for (const char* program :
+         {"bin/git-varn-format", "share/git-varn-format/pre-receive", "share/git-varn-format/pre-commit"}) {
         fs::perms perms = fs::status(prefix.path() + "/" + program).permissions();
         EXPECT_NE(perms & fs::perms::owner_exec, fs::perms::none) << program;
     }
-    EXPECT_EQ(file_bytes(prefix.path() + "/share/git-varn-format/pre-receive"),
-              file_bytes(TempRepo::source_dir() + "/contrib/pre-receive"));
+    for (const char* hook : {"pre-receive", "pre-commit"}) {
+        EXPECT_EQ(file_bytes(prefix.path() + "/share/git-varn-format/" + hook),
+                  file_bytes(TempRepo::source_dir() + "/contrib/" + hook))
+            << hook;
+    }
     EXPECT_EQ(file_bytes(prefix.path() + "/share/man/man1/git-varn-format.1"),
               file_bytes(TempRepo::source_dir() + "/doc/git-varn-format.1"));
     EXPECT_EQ(file_bytes(prefix.path() + "/share/bash-completion/completions/git-varn-format"),

@@ -28,6 +28,7 @@ const std::set<std::string> k_packaged_files = {
     "share/doc/git-varn-format/README.md",
     "share/doc/git-varn-format/LICENSE",
     "share/git-varn-format/pre-receive",
+    "share/git-varn-format/pre-commit",
 };
 
 class Package : public ::testing::Test {

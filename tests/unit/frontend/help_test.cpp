@@ -97,6 +97,7 @@ options:
                               else the number of online processors)
   --report FORMAT             print a report in FORMAT (github, sarif, gitlab or json) instead of
                               applying the changes
+  --install-hook[=MODE]       install the pre-commit hook (MODE: check, the default, or fix)
 )";
 
 TEST(Help, TextsAreExact)
