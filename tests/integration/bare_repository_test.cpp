@@ -1,6 +1,6 @@
-// Bare repositories, as a server has them: everything that reads only commits works there,
-// with the formatter run from the repository directory; what needs a working tree stops with a
-// message.
+// Bare repositories, as a server has them: everything that reads only commits works there (the
+// two-commit mode, ranges, reports), with the formatter run from the repository directory; what
+// needs a working tree stops with a message.
 
 #include "support/run_checks.hpp"
 #include "support/temp_repo.hpp"
@@ -98,6 +98,26 @@ TEST(BareRepository, TwoCommitModesAndRangesWorkWithoutAWorkingTree)
         }
         EXPECT_EQ(left, Lines{});
     }
+}
+
+TEST(BareRepository, ReportsWorkWithoutAWorkingTree)
+{
+    TempRepo repo;
+    make_history(repo);
+    ToolRun run;
+    run.subdirectory = k_bare;
+    run.args = {"--report=json", "--style=house", "main...topic"};
+    ChildResult json = repo.run_tool_with(run);
+    EXPECT_EQ(json.status, 1) << json.err;
+    EXPECT_EQ(json.err, "");
+    EXPECT_NE(json.out.find("\"formatter_words\": [\"varn-format\", \"--style=house\", \"--lines=2:2\", "
+                            "\"--assume-filename=a.c\"]"),
+              std::string::npos)
+        << json.out;
+    run.args = {"--report=github", "--style=house", "topic^!"};
+    ChildResult github = repo.run_tool_with(run);
+    EXPECT_EQ(github.status, 1) << github.err;
+    EXPECT_EQ(split_lines(github.out).front().rfind("::error file=b.c,line=3,endLine=3,", 0), 0U) << github.out;
 }
 
 TEST(BareRepository, ModesThatNeedAWorkingTreeStop)
