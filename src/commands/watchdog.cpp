@@ -74,7 +74,10 @@ void send(Kind kind, pid_t pid, std::string_view path = {}) noexcept
     if (sizeof header + path.size() <= PIPE_BUF) {
         char message[PIPE_BUF];
         std::memcpy(message, &header, sizeof header);
-        std::memcpy(message + sizeof header, path.data(), path.size());
+        if (!path.empty()) {
+            // An empty view may point nowhere, which memcpy may not be given.
+            std::memcpy(message + sizeof header, path.data(), path.size());
+        }
         sent = write_fully(fd, message, sizeof header + path.size());
     } else {
         sent = write_fully(fd, reinterpret_cast<const char*>(&header), sizeof header) &&

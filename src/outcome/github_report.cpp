@@ -1,4 +1,3 @@
-#include "commands/text.hpp"
 #include "outcome/github_summary.hpp"
 #include "outcome/json_text.hpp"
 #include "outcome/report_writers.hpp"
@@ -74,11 +73,9 @@ public:
     void add_file(const ReportFile& file) override
     {
         const trees::FileEdits& edits = *file.edits;
-        std::string words = commands::join(file.formatter_words, " ");
-        std::string commit = file.commit.empty() ? "" : "commit " + file.commit + ": ";
         for (std::size_t i = 0; i < edits.edits.size(); ++i) {
             ReportedHunk hunk = reported_hunk(file, i);
-            std::string title = commit + hunk_sentence(hunk) + " (" + words + ")";
+            std::string title = entry_sentence(file, hunk) + " (" + formatter_command(file) + ")";
             std::string line = "::error file=" + escaped_property(edits.name) +
                                ",line=" + std::to_string(hunk.first_line) + ",endLine=" +
                                std::to_string(hunk.last_line) + ",title=" + escaped_property(title) +

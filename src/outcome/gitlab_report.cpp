@@ -1,5 +1,4 @@
 #include "commands/sha256.hpp"
-#include "commands/text.hpp"
 #include "outcome/json_text.hpp"
 #include "outcome/markdown_text.hpp"
 #include "outcome/report_writers.hpp"
@@ -47,18 +46,16 @@ public:
     void add_file(const ReportFile& file) override
     {
         const trees::FileEdits& edits = *file.edits;
-        std::string words = commands::join(file.formatter_words, " ");
-        std::string commit = file.commit.empty() ? "" : "commit " + file.commit + ": ";
         for (std::size_t i = 0; i < edits.edits.size(); ++i) {
             ReportedHunk hunk = reported_hunk(file, i);
             std::string identity = hunk_identity(edits, edits.edits[i]);
             std::size_t ordinal = m_seen[identity]++;
-            std::string body = code_span(words) + " (" + m_formatter + ") would replace " +
+            std::string body = code_span(formatter_command(file)) + " (" + m_formatter + ") would replace " +
                                line_span(hunk.first_line, hunk.last_line) + " with:\n\n" +
                                fenced_block(joined_lines(hunk.replacement));
             std::string out = m_issues == 0 ? "\n" : ",\n";
             out += "  {\"type\": \"issue\", \"check_name\": \"varn-format\", \"description\": " +
-                   json_string(commit + hunk_sentence(hunk)) + ", \"categories\": [\"Style\"], \"severity\": \"minor\"";
+                   json_string(entry_sentence(file, hunk)) + ", \"categories\": [\"Style\"], \"severity\": \"minor\"";
             out += ",\n   \"fingerprint\": \"" + commands::sha256_hex(identity + ":" + std::to_string(ordinal)) + "\"";
             out += ",\n   \"location\": {\"path\": " + json_string(edits.name) + ", \"lines\": {\"begin\": " +
                    std::to_string(hunk.first_line) + ", \"end\": " + std::to_string(hunk.last_line) + "}}";

@@ -5,19 +5,6 @@ namespace gvf::outcome {
 
 namespace {
 
-template <typename Lines>
-std::string json_list(const Lines& lines)
-{
-    std::string out = "[";
-    bool first = true;
-    for (const auto& line : lines) {
-        out += first ? "" : ", ";
-        append_json_string(out, line);
-        first = false;
-    }
-    return out + "]";
-}
-
 std::string json_number(std::size_t number)
 {
     return std::to_string(number);
@@ -48,18 +35,18 @@ public:
         }
         out += ", \"mode\": " + json_string(edits.mode) + ", \"old_blob\": " + json_string(edits.old_blob) +
                ", \"new_blob\": " + json_string(edits.new_blob) + ", \"binary\": " + (edits.binary ? "true" : "false");
-        out += ",\n     \"formatter_words\": " + json_list(file.formatter_words) + ",\n     \"hunks\": [";
+        out += ",\n     \"formatter_words\": " + json_string_array(file.formatter_words) + ",\n     \"hunks\": [";
         for (std::size_t i = 0; i < edits.edits.size(); ++i) {
             const trees::Edit& edit = edits.edits[i];
             ReportedHunk hunk = reported_hunk(file, i);
             out += i == 0 ? "\n" : ",\n";
             out += "       {\"first_line\": " + json_number(hunk.first_line) +
                    ", \"last_line\": " + json_number(hunk.last_line) + ", \"replacement\": " +
-                   json_list(hunk.replacement) + ",\n        \"old_start\": " + json_number(edit.old_start) +
+                   json_string_array(hunk.replacement) + ",\n        \"old_start\": " + json_number(edit.old_start) +
                    ", \"old_count\": " + json_number(edit.old_count) + ", \"new_start\": " +
                    json_number(edit.new_start) + ", \"new_count\": " + json_number(edit.new_count) +
-                   ",\n        \"old_lines\": " + json_list(edit.old_lines) + ", \"new_lines\": " +
-                   json_list(edit.new_lines) + "}";
+                   ",\n        \"old_lines\": " + json_string_array(edit.old_lines) + ", \"new_lines\": " +
+                   json_string_array(edit.new_lines) + "}";
         }
         out += edits.edits.empty() ? "]}" : "\n     ]}";
         m_document(out);

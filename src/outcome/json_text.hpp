@@ -29,6 +29,20 @@ std::string json_string(std::string_view text);
 // Appends `json_string(text)` to `out`.
 void append_json_string(std::string& out, std::string_view text);
 
+// The texts as a JSON array of strings, on one line.
+template <typename Texts>
+std::string json_string_array(const Texts& texts)
+{
+    std::string out = "[";
+    bool first = true;
+    for (const auto& text : texts) {
+        out += first ? "" : ", ";
+        append_json_string(out, text);
+        first = false;
+    }
+    return out + "]";
+}
+
 // The bytes of `text` as lower-case hexadecimal digits, two a byte.
 std::string hex_bytes(std::string_view text);
 

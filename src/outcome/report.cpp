@@ -1,5 +1,6 @@
 #include "outcome/report.hpp"
 
+#include "commands/text.hpp"
 #include "outcome/report_writers.hpp"
 
 namespace gvf::outcome {
@@ -77,6 +78,16 @@ std::string hunk_sentence(const ReportedHunk& hunk)
         return formatter + "insert " + lines + "before line 1";
     }
     return formatter + "insert " + lines + "after line " + std::to_string(hunk.edit->old_start);
+}
+
+std::string entry_sentence(const ReportFile& file, const ReportedHunk& hunk)
+{
+    return (file.commit.empty() ? "" : "commit " + file.commit + ": ") + hunk_sentence(hunk);
+}
+
+std::string formatter_command(const ReportFile& file)
+{
+    return commands::join(file.formatter_words, " ");
 }
 
 std::string joined_lines(const std::vector<std::string_view>& lines)

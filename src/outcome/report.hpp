@@ -65,6 +65,13 @@ ReportedHunk reported_hunk(const ReportFile& file, std::size_t index);
 std::string line_span(std::size_t first, std::size_t last);
 std::string hunk_sentence(const ReportedHunk& hunk);
 
+// What an entry says of its hunk: `hunk_sentence`, after "commit ID: " when the file's entries
+// carry a commit.
+std::string entry_sentence(const ReportFile& file, const ReportedHunk& hunk);
+
+// The formatter's words for the file, joined by single spaces.
+std::string formatter_command(const ReportFile& file);
+
 // The replacement as one text.
 std::string joined_lines(const std::vector<std::string_view>& lines);
 

@@ -1,4 +1,3 @@
-#include "commands/text.hpp"
 #include "outcome/json_text.hpp"
 #include "outcome/report_writers.hpp"
 
@@ -88,19 +87,14 @@ public:
     {
         const trees::FileEdits& edits = *file.edits;
         std::string location = "{\"uri\": \"" + path_uri(edits.name) + "\", \"uriBaseId\": \"%SRCROOT%\"}";
-        std::string words = commands::join(file.formatter_words, " ");
-        std::string commit = file.commit.empty() ? "" : "commit " + file.commit + ": ";
-        std::string properties = "{\"formatterWords\": [";
-        for (std::size_t i = 0; i < file.formatter_words.size(); ++i) {
-            properties += (i == 0 ? "" : ", ") + json_string(file.formatter_words[i]);
-        }
-        properties += "]" + (file.commit.empty() ? "" : ", \"commit\": " + json_string(file.commit)) + "}";
+        std::string properties = "{\"formatterWords\": " + json_string_array(file.formatter_words) +
+                                 (file.commit.empty() ? "" : ", \"commit\": " + json_string(file.commit)) + "}";
         for (std::size_t i = 0; i < edits.edits.size(); ++i) {
             const trees::Edit& edit = edits.edits[i];
             ReportedHunk hunk = reported_hunk(file, i);
             std::string out = m_results == 0 ? "\n" : ",\n";
             out += "      {\"ruleId\": \"" + std::string(k_rule) + "\", \"ruleIndex\": 0, \"level\": \"error\",\n";
-            out += "       \"message\": {\"text\": " + json_string(commit + hunk_sentence(hunk) + " (" + words + ")") +
+            out += "       \"message\": {\"text\": " + json_string(entry_sentence(file, hunk) + " (" + formatter_command(file) + ")") +
                    "},\n";
             out += "       \"locations\": [{\"physicalLocation\": {\"artifactLocation\": " + location +
                    ", \"region\": {\"startLine\": " + std::to_string(hunk.first_line) +

@@ -288,16 +288,13 @@ TEST(CiRecipe, GitlabCiWritesTheCodeQualityReport)
 
     ChildResult job = run_in_clone(upstream, gitlab_script(pipeline), env);
     EXPECT_EQ(job.status, 1) << job.err;
-    std::string error;
-    std::optional<JsonValue> issues =
-        JsonValue::parse(read_file(upstream.path(k_clone + "/gl-code-quality-report.json")), &error);
-    ASSERT_TRUE(issues.has_value()) << error;
-    ASSERT_EQ(issues->size(), 2U);
-    EXPECT_EQ((*issues)[0]["location"]["path"].text(), "a.c");
-    EXPECT_EQ((*issues)[0]["location"]["lines"]["begin"].integer(), 4);
-    EXPECT_EQ((*issues)[1]["location"]["path"].text(), "moved.c");
-    EXPECT_EQ((*issues)[1]["location"]["lines"]["begin"].integer(), 6);
-    EXPECT_NE((*issues)[0]["fingerprint"].text(), (*issues)[1]["fingerprint"].text());
+    JsonValue issues = parsed_json(read_file(upstream.path(k_clone + "/gl-code-quality-report.json")));
+    ASSERT_EQ(issues.size(), 2U);
+    EXPECT_EQ(issues[0]["location"]["path"].text(), "a.c");
+    EXPECT_EQ(issues[0]["location"]["lines"]["begin"].integer(), 4);
+    EXPECT_EQ(issues[1]["location"]["path"].text(), "moved.c");
+    EXPECT_EQ(issues[1]["location"]["lines"]["begin"].integer(), 6);
+    EXPECT_NE(issues[0]["fingerprint"].text(), issues[1]["fingerprint"].text());
 }
 
 }  // namespace

@@ -94,14 +94,6 @@ std::vector<Entry> sorted(std::vector<Entry> entries)
     return entries;
 }
 
-JsonValue parsed(const std::string& document)
-{
-    std::string error;
-    std::optional<JsonValue> value = JsonValue::parse(document, &error);
-    EXPECT_TRUE(value.has_value()) << error << "\n" << document;
-    return value.value_or(JsonValue{});
-}
-
 // Both a URI's percent-encoding and the workflow commands' escapes.
 std::string percent_decoded(const std::string& text)
 {
@@ -309,7 +301,7 @@ TEST(Report, EveryFormatInEveryModeGivesAnEntryAHunk)
         ChildResult json = run_report(repo, "json", mode.args, {}, mode.style);
         EXPECT_EQ(json.status, 1) << json.err;
         EXPECT_EQ(json.err, "");
-        JsonValue report = parsed(json.out);
+        JsonValue report = parsed_json(json.out);
         EXPECT_EQ(sorted(json_entries(report)), expected);
         EXPECT_EQ(report["formatter"]["version"].text(), k_version);
         std::map<std::string, std::pair<std::string, std::string>> blobs;
@@ -328,7 +320,7 @@ TEST(Report, EveryFormatInEveryModeGivesAnEntryAHunk)
 
         ChildResult sarif = run_report(repo, "sarif", mode.args, {}, mode.style);
         EXPECT_EQ(sarif.status, 1) << sarif.err;
-        JsonValue log = parsed(sarif.out);
+        JsonValue log = parsed_json(sarif.out);
         // The name that is not valid UTF-8 is given exactly, percent-encoded.
         std::vector<Entry> exact_names = without_replacements(expected);
         for (Entry& entry : exact_names) {
@@ -339,7 +331,7 @@ TEST(Report, EveryFormatInEveryModeGivesAnEntryAHunk)
 
         ChildResult gitlab = run_report(repo, "gitlab", mode.args, {}, mode.style);
         EXPECT_EQ(gitlab.status, 1) << gitlab.err;
-        JsonValue issues = parsed(gitlab.out);
+        JsonValue issues = parsed_json(gitlab.out);
         EXPECT_EQ(sorted(gitlab_entries(issues)), without_replacements(expected));
 
         repo.write("../summary.md", "earlier step\n");
@@ -405,12 +397,12 @@ TEST(Report, NothingToFormatGivesTheEmptyReportOfEachFormat)
             EXPECT_EQ(gitlab.out, "[]\n");
             ChildResult json = run_report(repo, "json", {}, env);
             EXPECT_EQ(json.status, 0);
-            JsonValue report = parsed(json.out);
+            JsonValue report = parsed_json(json.out);
             EXPECT_EQ(report["files"].size(), 0U);
             EXPECT_EQ(report["formatter"]["version"].is_null(), !answers_version);
             ChildResult sarif = run_report(repo, "sarif", {}, env);
             EXPECT_EQ(sarif.status, 0);
-            JsonValue log = parsed(sarif.out);
+            JsonValue log = parsed_json(sarif.out);
             EXPECT_EQ(log["runs"][0]["results"].size(), 0U);
             EXPECT_EQ(log["runs"][0]["tool"]["extensions"][0].has("version"), answers_version);
         }

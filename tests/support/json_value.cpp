@@ -316,6 +316,14 @@ std::optional<JsonValue> JsonValue::parse(std::string_view text, std::string* er
     return JsonReader(text).document(error);
 }
 
+JsonValue parsed_json(std::string_view text)
+{
+    std::string error;
+    std::optional<JsonValue> value = JsonValue::parse(text, &error);
+    EXPECT_TRUE(value.has_value()) << error << "\n" << text;
+    return value.value_or(JsonValue{});
+}
+
 const JsonValue& JsonValue::operator[](const std::string& key) const
 {
     if (m_kind != Kind::object) {

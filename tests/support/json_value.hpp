@@ -45,4 +45,8 @@ private:
     std::vector<std::pair<std::string, JsonValue>> m_members;  // in document order
 };
 
+// The value `text` holds; a text that is not valid JSON fails the test (showing why and the
+// text) and gives null.
+JsonValue parsed_json(std::string_view text);
+
 }  // namespace gvf::testing

@@ -11,6 +11,7 @@ namespace gvf::outcome {
 namespace {
 
 using gvf::testing::JsonValue;
+using gvf::testing::parsed_json;
 using Lines = std::vector<std::string>;
 using Kind = ReportedHunk::Kind;
 
@@ -65,14 +66,6 @@ std::string write_report(ReportFormat format, const std::vector<ReportFile>& fil
     return document;
 }
 
-JsonValue parsed(const std::string& document)
-{
-    std::string error;
-    std::optional<JsonValue> value = JsonValue::parse(document, &error);
-    EXPECT_TRUE(value.has_value()) << error << "\n" << document;
-    return value.value_or(JsonValue{});
-}
-
 TEST(Report, HunksAreReportedAsTheLinesTheyReplace)
 {
     Fixture fixture;
@@ -119,9 +112,9 @@ TEST(Report, EveryFormatHasAnEmptyReport)
     for (const Case& row : cases) {
         EXPECT_EQ(write_report(row.format, {}), row.document);
     }
-    JsonValue sarif = parsed(write_report(ReportFormat::sarif, {}));
+    JsonValue sarif = parsed_json(write_report(ReportFormat::sarif, {}));
     EXPECT_EQ(sarif["runs"][0]["results"].size(), 0U);
-    JsonValue json = parsed(write_report(ReportFormat::json, {}));
+    JsonValue json = parsed_json(write_report(ReportFormat::json, {}));
     EXPECT_EQ(json["files"].size(), 0U);
     std::string summary;
     write_report(ReportFormat::github, {}, &summary);
@@ -184,7 +177,7 @@ TEST(Report, GithubSummaryIsCutToWhatAJobSummaryHolds)
 TEST(Report, SarifGivesEachHunkARegionAndAnExactFix)
 {
     Fixture fixture;
-    JsonValue log = parsed(write_report(ReportFormat::sarif, fixture.files));
+    JsonValue log = parsed_json(write_report(ReportFormat::sarif, fixture.files));
     EXPECT_EQ(log["version"].text(), "2.1.0");
     const JsonValue& run = log["runs"][0];
     EXPECT_EQ(run["tool"]["driver"]["name"].text(), "git-varn-format");
@@ -235,7 +228,7 @@ TEST(Report, SarifGivesEachHunkARegionAndAnExactFix)
     EXPECT_EQ(results[2]["message"]["text"].text(),
               "varn-format would delete lines 2 to 3 (varn-format --assume-filename=dir/sp ace \"q\".c)");
     // Without an answer to --version the formatter is named alone.
-    JsonValue unversioned = parsed(write_report(ReportFormat::sarif, {}, nullptr, std::nullopt));
+    JsonValue unversioned = parsed_json(write_report(ReportFormat::sarif, {}, nullptr, std::nullopt));
     EXPECT_EQ(unversioned["runs"][0]["tool"]["extensions"][0].keys(), Lines{"name"});
 }
 
@@ -244,7 +237,7 @@ TEST(Report, GitlabIssuesHaveStableFingerprintsUniqueInTheReport)
     Fixture fixture;
     std::string document = write_report(ReportFormat::gitlab, fixture.files);
     EXPECT_EQ(write_report(ReportFormat::gitlab, fixture.files), document);
-    JsonValue issues = parsed(document);
+    JsonValue issues = parsed_json(document);
     ASSERT_EQ(issues.size(), 6U);
     const JsonValue& first = issues[0];
     EXPECT_EQ(first["check_name"].text(), "varn-format");
@@ -269,7 +262,7 @@ TEST(Report, GitlabIssuesHaveStableFingerprintsUniqueInTheReport)
     for (const trees::FileEdits& file : edits) {
         files.push_back(ReportFile{&file, {"varn-format"}, {std::nullopt, std::nullopt}, ""});
     }
-    JsonValue repeated = parsed(write_report(ReportFormat::gitlab, files));
+    JsonValue repeated = parsed_json(write_report(ReportFormat::gitlab, files));
     std::vector<std::string> fingerprints;
     for (std::size_t i = 0; i < repeated.size(); ++i) {
         fingerprints.push_back(repeated[i]["fingerprint"].text());
@@ -282,14 +275,14 @@ TEST(Report, GitlabIssuesHaveStableFingerprintsUniqueInTheReport)
     // Moved lines keep their fingerprint: only the content and its ordinal count.
     std::vector<trees::FileEdits> shifted = {file_edits("a.c", {moved})};
     ReportFile shifted_file{&shifted[0], {"varn-format"}, {std::nullopt}, ""};
-    EXPECT_EQ(parsed(write_report(ReportFormat::gitlab, {shifted_file}))[0]["fingerprint"].text(), fingerprints[0]);
+    EXPECT_EQ(parsed_json(write_report(ReportFormat::gitlab, {shifted_file}))[0]["fingerprint"].text(), fingerprints[0]);
 }
 
 TEST(Report, JsonGivesEachFileItsIdsAndHunks)
 {
     Fixture fixture;
     fixture.files[1].commit = "0123456789abcdef0123456789abcdef01234567";
-    JsonValue report = parsed(write_report(ReportFormat::json, fixture.files));
+    JsonValue report = parsed_json(write_report(ReportFormat::json, fixture.files));
     EXPECT_EQ(report["tool"]["version"].text(), "0.1.0");
     EXPECT_EQ(report["formatter"]["version"].text(), "varn-format version 9.1.0");
     const JsonValue& files = report["files"];
@@ -319,8 +312,24 @@ TEST(Report, JsonGivesEachFileItsIdsAndHunks)
     EXPECT_EQ(files[4]["name"].text(), "bad\xEF\xBF\xBD.c");
     EXPECT_EQ(files[4]["name_bytes"].text(), "626164ff2e63");
     EXPECT_FALSE(files[3].has("name_bytes"));
-    JsonValue unversioned = parsed(write_report(ReportFormat::json, {}, nullptr, std::nullopt));
+    JsonValue unversioned = parsed_json(write_report(ReportFormat::json, {}, nullptr, std::nullopt));
     EXPECT_TRUE(unversioned["formatter"]["version"].is_null());
+}
+
+// A run that formats several commits gives each entry the commit its content came from.
+TEST(Report, EntriesOfACommitNameIt)
+{
+    trees::FileEdits edits = file_edits("a.c", {{1, 1, 1, 1, {"int a; \n"}, {"int a;\n"}}});
+    ReportFile file{&edits, {"varn-format", "a.c"}, {std::nullopt}, "1234567"};
+    std::string sentence = "commit 1234567: varn-format would change line 1";
+    EXPECT_EQ(entry_sentence(file, reported_hunk(file, 0)), sentence);
+    EXPECT_NE(write_report(ReportFormat::github, {file}).find(",title=commit 1234567%3A varn-format would change line 1 "),
+              std::string::npos);
+    EXPECT_EQ(parsed_json(write_report(ReportFormat::gitlab, {file}))[0]["description"].text(), sentence);
+    JsonValue result = parsed_json(write_report(ReportFormat::sarif, {file}))["runs"][0]["results"][0];
+    EXPECT_EQ(result["properties"]["commit"].text(), "1234567");
+    EXPECT_EQ(result["message"]["text"].text(), sentence + " (varn-format a.c)");
+    EXPECT_EQ(parsed_json(write_report(ReportFormat::json, {file}))["files"][0]["commit"].text(), "1234567");
 }
 
 }  // namespace
