@@ -144,7 +144,9 @@ std::vector<std::string> untracked_words(const std::vector<std::string>& words)
     // list them (a repository without a working tree) no file is untracked.
     commands::CapturedRun listed = commands::capture(list_others_command(named, true, false));
     std::unordered_set<std::string> untracked;
-    for (std::string_view record : commands::split_text(listed.status == 0 ? listed.output.out : "", '\0')) {
+    // A view of the output itself: the views of its records must not outlive what they point into.
+    std::string_view listing = listed.status == 0 ? std::string_view(listed.output.out) : std::string_view();
+    for (std::string_view record : commands::split_text(listing, '\0')) {
         if (std::optional<std::string_view> name = listed_file(record)) {
             untracked.emplace(*name);
         }
