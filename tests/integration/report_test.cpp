@@ -10,6 +10,7 @@
 #include "support/temp_repo.hpp"
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
@@ -219,6 +220,8 @@ struct Mode {
     Lines args;
     bool from_input;  // the formatter reads the content from its input
     std::string style = "separate,squeeze";
+    std::vector<std::pair<std::string, std::string>> settings = {};  // of the user's, besides
+    bool sha256 = false;                                             // the repository's ids
 };
 
 void commit_base_then(TempRepo& repo, const std::function<void(TempRepo&)>& then)
@@ -262,8 +265,8 @@ std::vector<Mode> modes()
              });
          },
          {"--staged"}, true},
-        {"two commits", committed, {"HEAD~1", "HEAD"}, true},
-        {"a range", committed, {"HEAD~1..HEAD"}, true},
+        {"two commits", committed, {"HEAD~1", "HEAD"}, true, "separate,squeeze", {{"core.quotePath", "false"}}},
+        {"a range", committed, {"HEAD~1..HEAD"}, true, "separate,squeeze", {}, true},
         {"a three-dot range", make_topic, {"main...topic"}, true},
         {"--merge-base", make_topic, {"--merge-base", "main"}, false},
         // The edits beyond the ranges are left out of the report as they are of the result.
@@ -290,8 +293,14 @@ TEST(Report, EveryFormatInEveryModeGivesAnEntryAHunk)
     for (const Mode& mode : modes()) {
         SCOPED_TRACE(mode.name);
         TempRepo repo;
-        for (const auto& [key, value] : std::vector<std::pair<std::string, std::string>>{
-                 {"color.ui", "always"}, {"diff.external", "false"}, {"diff.noprefix", "true"}, {"diff.context", "7"}}) {
+        if (mode.sha256) {
+            std::filesystem::remove_all(repo.path(".git"));
+            repo.git({"init", "-q", "--object-format=sha256", "-b", "main"});
+        }
+        std::vector<std::pair<std::string, std::string>> settings = {
+            {"color.ui", "always"}, {"diff.external", "false"}, {"diff.noprefix", "true"}, {"diff.context", "7"}};
+        settings.insert(settings.end(), mode.settings.begin(), mode.settings.end());
+        for (const auto& [key, value] : settings) {
             repo.git({"config", key, value});
         }
         mode.prepare(repo);
@@ -309,6 +318,7 @@ TEST(Report, EveryFormatInEveryModeGivesAnEntryAHunk)
             const JsonValue& file = report["files"][i];
             std::string name = file.has("name_bytes") ? k_bad_name : file["name"].text();
             blobs[name] = {file["old_blob"].text(), file["new_blob"].text()};
+            EXPECT_EQ(file["new_blob"].text().size(), mode.sha256 ? 64U : 40U);
             if (name == "two hunks.c") {
                 std::string input = mode.from_input ? "--assume-filename=" : "";
                 EXPECT_EQ(file["formatter_words"].texts(),
