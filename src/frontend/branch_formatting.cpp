@@ -94,6 +94,7 @@ CommitFormatting BranchFormatter::next_commit(bool with_own_changes)
         m_formatted[path] = entry;
     }
     CommitFormatting result;
+    result.candidates = &planned.candidates;
     if (with_own_changes && !own.empty()) {
         result.own_changes = trees::tree_of(own);
     }

@@ -40,6 +40,8 @@ struct CommitFormatting {
     std::string tree;         // the formatted commit's; X's own when the formatting changes nothing
     std::string own_changes;  // with `next_commit(true)`: a tree of the files of X the formatting
                               // changed; empty when none
+    const discovery::ChangedLines* candidates = nullptr;  // X's, with their ranges; as long as
+                                                          // the formatter lives
 };
 
 class BranchFormatter {
@@ -51,6 +53,8 @@ public:
 
     // The next commit's formatting, in the order of `format_commits`.
     CommitFormatting next_commit(bool with_own_changes);
+
+    const BranchFormattingSettings& settings() const { return m_settings; }
 
 private:
     struct PlannedCommit {

@@ -9,6 +9,7 @@
 #include "frontend/arguments.hpp"
 #include "frontend/branch_formatting.hpp"
 #include "frontend/history.hpp"
+#include "frontend/report_output.hpp"
 #include "outcome/branch_commits.hpp"
 #include "outcome/branch_move.hpp"
 #include "outcome/commit_preview.hpp"
@@ -160,7 +161,7 @@ int format_each_commit(const EachCommitRun& run)
 {
     const Options& options = run.options;
     int verbosity = options.verbosity();
-    bool preview = options.diff || options.diffstat;
+    bool preview = options.diff || options.diffstat || !options.report.empty();
     if (!preview && !commands::find_run_directory().has_working_tree) {
         die("--each-commit moves HEAD and updates the working tree: it needs a repository with a working tree",
             "with --diff or --diffstat it shows what it would change");
@@ -193,6 +194,7 @@ int format_each_commit(const EachCommitRun& run)
         writer.emplace(config_flag(run.config, "commit.gpgsign", false));
     }
     std::vector<outcome::CommitPreview> previews;
+    std::vector<CommitReport> reports;
     std::vector<NewCommit> changed;
     std::string tip = base;
     for (std::size_t i = 0; i < commits.size(); ++i) {
@@ -201,6 +203,7 @@ int format_each_commit(const EachCommitRun& run)
         if (preview) {
             if (!formatting.own_changes.empty()) {
                 previews.push_back(outcome::CommitPreview{&commit, formatting.own_changes});
+                reports.push_back(CommitReport{commit.id, {commit.id, formatting.own_changes}, formatting.candidates});
             }
         } else if (changed.empty() && formatting.tree == commit.object.tree) {
             tip = commit.id;
@@ -213,7 +216,7 @@ int format_each_commit(const EachCommitRun& run)
         if (verbosity >= 0) {
             commands::write_line("no commit needs formatting");
         }
-        return 0;
+        return options.report.empty() ? 0 : print_commit_reports(options, formatter.settings().formatter, {});
     }
     if (!preview) {
         return move_to_new_commits(base, head, changed, writer->signs(), verbosity);
@@ -221,6 +224,9 @@ int format_each_commit(const EachCommitRun& run)
     outcome::warn_if_pushed(*previews.front().commit);
     // Nothing of the repository is written any more; a diff in a pager must not keep others out.
     lock.reset();
+    if (!options.report.empty()) {
+        return print_commit_reports(options, formatter.settings().formatter, reports);
+    }
     return outcome::show_commit_previews(previews, !options.diff);
 }
 

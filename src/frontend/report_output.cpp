@@ -8,24 +8,51 @@
 
 namespace gvf::frontend {
 
-int print_report(const Options& options, const trees::FormattingRequest& request,
-                 const discovery::ChangedLines& changed_lines, const std::optional<trees::FormattedTrees>& trees)
+namespace {
+
+outcome::ReportRequest report_request(const Options& options, const discovery::Formatter& formatter)
 {
     outcome::ReportRequest report;
     report.format = *outcome::parse_report_format(options.report);
-    report.header = {std::string(k_version), discovery::formatter_version(request.formatter.binary)};
+    report.header = {std::string(k_version), discovery::formatter_version(formatter.binary)};
     const char* summary = std::getenv("GITHUB_STEP_SUMMARY");
     report.summary_path = summary != nullptr ? summary : "";
-    outcome::ReportRun run(report);
+    return report;
+}
+
+// The words that formatted each file of `changed_lines`.
+outcome::FormatterWordsOf words_of(const discovery::Formatter& formatter, const discovery::ChangedLines& changed_lines,
+                                   bool from_input)
+{
+    return [&formatter, &changed_lines, from_input](const std::string& name) {
+        std::optional<std::size_t> position = changed_lines.position_of(name);
+        if (!position) {
+            return commands::Command{formatter.binary};
+        }
+        return discovery::formatting_words(formatter, name, changed_lines[*position].ranges, from_input);
+    };
+}
+
+}  // namespace
+
+int print_report(const Options& options, const trees::FormattingRequest& request,
+                 const discovery::ChangedLines& changed_lines, const std::optional<trees::FormattedTrees>& trees)
+{
+    outcome::ReportRun run(report_request(options, request.formatter));
     if (trees) {
         bool from_input = request.comparison.side != discovery::Side::working_tree;
-        run.add_trees(trees->old_tree, trees->new_tree, [&](const std::string& name) {
-            std::optional<std::size_t> position = changed_lines.position_of(name);
-            if (!position) {
-                return commands::Command{request.formatter.binary};
-            }
-            return discovery::formatting_words(request.formatter, name, changed_lines[*position].ranges, from_input);
-        });
+        run.add_trees(trees->old_tree, trees->new_tree, words_of(request.formatter, changed_lines, from_input));
+    }
+    return run.finish();
+}
+
+int print_commit_reports(const Options& options, const discovery::Formatter& formatter,
+                         const std::vector<CommitReport>& commits)
+{
+    outcome::ReportRun run(report_request(options, formatter));
+    for (const CommitReport& commit : commits) {
+        run.add_trees(commit.trees.old_tree, commit.trees.new_tree, words_of(formatter, *commit.changed_lines, true),
+                      commit.commit);
     }
     return run.finish();
 }

@@ -9,10 +9,22 @@
 #include "trees/formatting_run.hpp"
 
 #include <optional>
+#include <string>
+#include <vector>
 
 namespace gvf::frontend {
 
 int print_report(const Options& options, const trees::FormattingRequest& request,
                  const discovery::ChangedLines& changed_lines, const std::optional<trees::FormattedTrees>& trees);
+
+// The one document of a run that formats several commits: each commit's formatted trees, its
+// entries carrying the commit.
+struct CommitReport {
+    std::string commit;
+    trees::FormattedTrees trees;
+    const discovery::ChangedLines* changed_lines;  // the commit's candidates and their ranges
+};
+int print_commit_reports(const Options& options, const discovery::Formatter& formatter,
+                         const std::vector<CommitReport>& commits);
 
 }  // namespace gvf::frontend

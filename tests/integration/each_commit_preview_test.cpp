@@ -3,6 +3,7 @@
 // for commits a remote-tracking branch already holds, in the preview and before the branch moves.
 
 #include "support/child.hpp"
+#include "support/json_value.hpp"
 #include "support/repository_state.hpp"
 #include "support/required_program.hpp"
 #include "support/run_checks.hpp"
@@ -80,6 +81,35 @@ TEST(EachCommitPreview, NamesEachCommitThatNeedsFormattingAndWritesNothing)
                                             " b.c | 2 +-",
                                             " 1 file changed, 1 insertion(+), 1 deletion(-)"}));
     state.expect_unchanged();
+}
+
+TEST(EachCommitPreview, AReportHasOneDocumentWhoseEntriesCarryTheirCommit)
+{
+    TempRepo repo;
+    Commits commits = make_branch(repo);
+    RepositoryState state(repo);
+
+    ChildResult result = repo.run_tool({"--each-commit", "--report=json", "main"});
+
+    EXPECT_EQ(result.status, 1) << result.err;
+    std::string error;
+    std::optional<JsonValue> document = JsonValue::parse(result.out, &error);
+    ASSERT_TRUE(document.has_value()) << error << result.out;
+    const JsonValue& files = (*document)["files"];
+    ASSERT_EQ(files.size(), 2U);
+    EXPECT_EQ(files[0]["name"].text(), "a.c");
+    EXPECT_EQ(files[0]["commit"].text(), commits.edit_a);
+    EXPECT_EQ(files[1]["name"].text(), "b.c");
+    EXPECT_EQ(files[1]["commit"].text(), commits.bad_b);
+    EXPECT_EQ(files[1]["hunks"][0]["new_lines"].texts(), Lines{"    int v4;\n"});
+    state.expect_unchanged();
+
+    repo.git({"reset", "-q", "--hard", "main"});
+    ChildResult empty = repo.run_tool({"--each-commit", "--report=json", "main"});
+    EXPECT_EQ(empty.status, 0) << empty.err;
+    EXPECT_EQ(empty.err, "no commit needs formatting\n");
+    ASSERT_TRUE(JsonValue::parse(empty.out).has_value()) << empty.out;
+    EXPECT_EQ((*JsonValue::parse(empty.out))["files"].size(), 0U);
 }
 
 TEST(EachCommitPreview, OnATerminalEverythingGoesThroughOnePager)
