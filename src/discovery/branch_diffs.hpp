@@ -1,13 +1,16 @@
 #pragma once
-// The changed lines of many commits against one base, from a single diff process.
+// The changed lines of many commits against one base.
 //
-// `compute_branch_diffs` gives, for each tree of `trees`, what `compute_diff_and_extract_lines`
-// would give for the base tree against it with `kept_paths[i]`: the diff of the whole change,
-// with rename and copy detection, read for those paths alone. One
-// `git diff-tree --stdin -p -U0 -M -C` is fed the pairs of trees through a temporary file, so
-// that it never waits for the tool while the tool waits for it; before each pair's diff it
-// prints the two trees' ids, which starts the next one. A failing diff ends the run with status 2
-// and Git's message alone.
+// `compute_branch_diffs` gives, for each request, what `compute_diff_and_extract_lines` would
+// give for the base tree against the request's tree with its kept paths: the diff of the whole
+// change, with rename and copy detection, read for those paths alone. Rename and copy detection
+// matters only for a path the base does not have; a request without such a path
+// (`new_paths` off) gets a diff restricted to its kept paths, taken literally, so that each
+// commit costs the diff of its own files and not of everything the branch changed before it.
+// The other requests share one `git diff-tree --stdin -p -U0 -M -C`, fed the pairs of trees
+// through a temporary file, so that it never waits for the tool while the tool waits for it;
+// before each pair's diff it prints the two trees' ids, which starts the next one. A failing diff
+// ends the run with status 2 and Git's message alone.
 
 #include "discovery/changed_lines.hpp"
 
@@ -17,7 +20,13 @@
 
 namespace gvf::discovery {
 
-std::vector<ChangedLines> compute_branch_diffs(const std::string& base_tree, const std::vector<std::string>& trees,
-                                               const std::vector<std::unordered_set<std::string>>& kept_paths);
+struct BranchDiffRequest {
+    std::string tree;
+    const std::unordered_set<std::string>* kept_paths;
+    bool new_paths = true;  // some kept path is not in the base
+};
+
+std::vector<ChangedLines> compute_branch_diffs(const std::string& base_tree,
+                                               const std::vector<BranchDiffRequest>& requests);
 
 }  // namespace gvf::discovery

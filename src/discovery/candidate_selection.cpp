@@ -63,9 +63,14 @@ std::vector<std::string> filter_by_index_state(ChangedLines& changed_lines, Side
     return conflicts;
 }
 
-void filter_ignored_files(ChangedLines& changed_lines, const std::string& binary, int verbosity)
+void filter_ignored_files(ChangedLines& changed_lines, const Selection& selection)
 {
-    IgnoreList list = list_ignored_files(binary, changed_lines);
+    IgnoreList asked;
+    if (selection.ignore_list == nullptr) {
+        asked = list_ignored_files(selection.binary, changed_lines);
+    }
+    const IgnoreList& list = selection.ignore_list != nullptr ? *selection.ignore_list : asked;
+    int verbosity = selection.verbosity;
     if (!list.supported && verbosity >= 1) {
         commands::write_verbose_line("varn-format has no ignore list; no file is ignored");
     }
@@ -114,7 +119,7 @@ bool select_candidates(ChangedLines& changed_lines, const Selection& selection)
         }
     }
     if (selection.has_working_tree) {
-        filter_ignored_files(changed_lines, selection.binary, selection.verbosity);
+        filter_ignored_files(changed_lines, selection);
     } else if (selection.verbosity >= 1) {
         commands::write_line("no working tree: no file is ignored");
     }

@@ -20,6 +20,7 @@
 
 #include "discovery/changed_lines.hpp"
 #include "discovery/comparison.hpp"
+#include "discovery/formatter.hpp"
 
 #include <string>
 
@@ -34,6 +35,9 @@ struct Selection {
     std::string binary;
     int verbosity = 0;
     bool has_working_tree = true;
+    // The formatter's ignore list already asked for these names (and perhaps more), when a run
+    // selects from many changes; nothing: the selection asks it.
+    const IgnoreList* ignore_list = nullptr;
 };
 
 // The whole selection with its report; returns false when no file is left (after writing

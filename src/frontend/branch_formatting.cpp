@@ -1,5 +1,6 @@
 #include "frontend/branch_formatting.hpp"
 
+#include "commands/fatal.hpp"
 #include "commands/git.hpp"
 #include "commands/output.hpp"
 #include "commands/run.hpp"
@@ -17,33 +18,61 @@ BranchFormatter::BranchFormatter(std::string base, BranchFormattingSettings sett
 }
 
 void BranchFormatter::format_commits(const std::vector<outcome::BranchCommit>& commits,
-                                     const std::vector<std::unordered_set<std::string>>& touched)
+                                     const std::vector<outcome::ChangedPaths>& changed)
 {
-    std::vector<std::string> trees;
-    for (const outcome::BranchCommit& commit : commits) {
-        trees.push_back(commit.object.tree);
+    // A path is in the base unless the first commit that changed it added it.
+    std::unordered_set<std::string> seen;
+    std::unordered_set<std::string> not_in_base;
+    std::vector<discovery::BranchDiffRequest> requests;
+    for (std::size_t i = 0; i < commits.size(); ++i) {
+        bool new_paths = false;
+        for (const std::string& path : changed[i].paths) {
+            if (seen.insert(path).second && changed[i].added.count(path) != 0) {
+                not_in_base.insert(path);
+            }
+            new_paths = new_paths || not_in_base.count(path) != 0;
+        }
+        requests.push_back(discovery::BranchDiffRequest{commits[i].object.tree, &changed[i].paths, new_paths});
     }
     std::string base_tree = commands::run(commands::git_command({"rev-parse", m_base + "^{tree}"}));
-    std::vector<discovery::ChangedLines> diffs = discovery::compute_branch_diffs(base_tree, trees, touched);
+    std::vector<discovery::ChangedLines> diffs = discovery::compute_branch_diffs(base_tree, requests);
     // Each commit's selection is quiet unless the run is verbose: "no modified files to format"
     // is no news for one commit of many.
     int verbosity = m_settings.verbosity >= 1 ? m_settings.verbosity : -1;
     discovery::Selection selection{discovery::Side::commit, m_settings.extensions, m_settings.formatter.binary,
                                    verbosity, m_settings.has_working_tree};
+    // One question to the formatter for every name any commit changed.
+    discovery::IgnoreList ignore_list;
+    if (m_settings.has_working_tree) {
+        discovery::ChangedLines names;
+        for (const discovery::ChangedLines& diff : diffs) {
+            for (const discovery::FileRanges& file : diff) {
+                if (!names.contains(file.file)) {
+                    names.add_range(file.file, discovery::Range{1, 1});
+                }
+            }
+        }
+        ignore_list = discovery::list_ignored_files(m_settings.formatter.binary, names);
+        selection.ignore_list = &ignore_list;
+    }
     for (std::size_t i = 0; i < commits.size(); ++i) {
-        PlannedCommit planned{&commits[i], &touched[i], std::move(diffs[i]), {}};
+        PlannedCommit planned{&commits[i], &changed[i], std::move(diffs[i]), {}};
         if (m_settings.verbosity >= 1) {
             commands::write_line("formatting " + outcome::describe_commit(commits[i]));
         }
         if (!planned.candidates.empty() && discovery::select_candidates(planned.candidates, selection)) {
-            trees::EntryTable entries = trees::EntryTable::of_tree(commits[i].id, planned.candidates);
-            for (std::size_t position = 0; position < planned.candidates.size(); ++position) {
-                discovery::FileRanges file = planned.candidates[position];
+            for (const discovery::FileRanges& file : planned.candidates) {
+                // "MODE ID": the commit changed the file, so its entry is in the commit's changes.
+                auto found = changed[i].entries.find(std::string(file.file));
+                if (found == changed[i].entries.end()) {
+                    commands::die("no entry of " + commands::display_name(file.file) + " in " + commits[i].short_id);
+                }
+                const std::string& entry = found->second;
+                std::size_t space = entry.find(' ');
                 planned.jobs.push_back(m_jobs.size());
-                m_jobs.push_back(trees::FormattingJob{std::string(file.file), std::string(entries.object_id(position)),
-                                                      entries.mode(position),
-                                                      std::vector<discovery::Range>(file.ranges.begin(),
-                                                                                    file.ranges.end())});
+                m_jobs.push_back(trees::FormattingJob{
+                    std::string(file.file), entry.substr(space + 1), trees::parse_mode(entry.substr(0, space)).value_or(0),
+                    std::vector<discovery::Range>(file.ranges.begin(), file.ranges.end())});
             }
         }
         m_planned.push_back(std::move(planned));
@@ -86,7 +115,7 @@ trees::TreeEntries BranchFormatter::formatted_files(const PlannedCommit& planned
 CommitFormatting BranchFormatter::next_commit(bool with_own_changes)
 {
     const PlannedCommit& planned = m_planned.at(m_next++);
-    for (const std::string& path : *planned.touched) {
+    for (const std::string& path : planned.changed->paths) {
         m_formatted.erase(path);
     }
     trees::TreeEntries own = formatted_files(planned);

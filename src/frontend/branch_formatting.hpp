@@ -1,8 +1,7 @@
 #pragma once
 // Formatting the commits of a branch, each on the lines it changed since the base.
 //
-// For each commit X of BASE..HEAD (oldest first, with the files X changed against its parent,
-// `touched`), the files X changed are formatted on their lines that differ between the base and
+// For each commit X of BASE..HEAD (oldest first, with what X changed against its parent), the files X changed are formatted on their lines that differ between the base and
 // X, as `--diff BASE X` would: the diff of the base and X (renames and copies found across all
 // of it), the same candidate selection and, with `confine`, the same confining step. A file X
 // did not change keeps what the formatting of an earlier commit gave it, so each formatted
@@ -49,7 +48,7 @@ public:
     BranchFormatter(std::string base, BranchFormattingSettings settings);
 
     void format_commits(const std::vector<outcome::BranchCommit>& commits,
-                        const std::vector<std::unordered_set<std::string>>& touched);
+                        const std::vector<outcome::ChangedPaths>& changed);
 
     // The next commit's formatting, in the order of `format_commits`.
     CommitFormatting next_commit(bool with_own_changes);
@@ -59,7 +58,7 @@ public:
 private:
     struct PlannedCommit {
         const outcome::BranchCommit* commit;
-        const std::unordered_set<std::string>* touched;
+        const outcome::ChangedPaths* changed;
         discovery::ChangedLines candidates;
         std::vector<std::size_t> jobs;  // by candidate position
     };

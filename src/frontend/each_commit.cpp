@@ -182,13 +182,13 @@ int format_each_commit(const EachCommitRun& run)
     if (!preview) {
         outcome::refuse_uncommitted_changes();
     }
-    std::vector<std::unordered_set<std::string>> touched = outcome::list_changed_paths(commits, words.files);
+    std::vector<outcome::ChangedPaths> changed_paths = outcome::list_changed_paths(commits, words.files);
 
     bool has_working_tree = discovery::cd_to_toplevel();
     BranchFormatter formatter(base, BranchFormattingSettings{discovery::Formatter{run.binary, options.style},
                                                              options.extensions, options.jobs, verbosity,
                                                              has_working_tree, options.confine});
-    formatter.format_commits(commits, touched);
+    formatter.format_commits(commits, changed_paths);
     std::optional<outcome::CommitWriter> writer;
     if (!preview) {
         writer.emplace(config_flag(run.config, "commit.gpgsign", false));

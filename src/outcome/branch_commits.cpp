@@ -124,10 +124,10 @@ std::vector<BranchCommit> list_branch_commits(const std::string& base, const std
     return commits;
 }
 
-std::vector<std::unordered_set<std::string>> list_changed_paths(const std::vector<BranchCommit>& commits,
-                                                                const std::vector<std::string>& files)
+std::vector<ChangedPaths> list_changed_paths(const std::vector<BranchCommit>& commits,
+                                             const std::vector<std::string>& files)
 {
-    std::vector<std::unordered_set<std::string>> changed(commits.size());
+    std::vector<ChangedPaths> changed(commits.size());
     if (commits.empty()) {
         return changed;
     }
@@ -135,21 +135,33 @@ std::vector<std::unordered_set<std::string>> list_changed_paths(const std::vecto
     for (const BranchCommit& commit : commits) {
         input += commit.id + "\n";
     }
-    commands::Command command = commands::git_command(
-        {"diff-tree", "--stdin", "--always", "-r", "-z", "--name-only", "--no-renames", "--"});
+    commands::Command command =
+        commands::git_command({"diff-tree", "--stdin", "--always", "-r", "-z", "--no-renames", "--"});
     command.insert(command.end(), files.begin(), files.end());
     commands::RunOptions options;
     options.input = input;
     options.name_command = false;
     std::string listing = commands::run(command, options);
-    // Each commit's id, then its paths; `--always` names a commit that changed none of them too.
+    // Each commit's id, then a record ":OLDMODE NEWMODE OLDID NEWID STATUS" and a path for each
+    // path it changed; `--always` names a commit that changed none of them too.
     std::size_t current = commits.size();
+    std::string_view record;
     for (std::string_view word : commands::split_text(listing, '\0')) {
         std::size_t next = current == commits.size() ? 0 : current + 1;
-        if (next < commits.size() && word == commits[next].id) {
+        if (!record.empty()) {
+            std::vector<std::string_view> fields = commands::split_text(record, ' ');
+            changed[current].paths.emplace(word);
+            if (fields.size() == 5 && fields[4] != "D") {
+                changed[current].entries.emplace(word, std::string(fields[1]) + " " + std::string(fields[3]));
+            }
+            if (fields.size() == 5 && fields[4] == "A") {
+                changed[current].added.emplace(word);
+            }
+            record = {};
+        } else if (next < commits.size() && word == commits[next].id) {
             current = next;
-        } else if (current < commits.size() && !word.empty()) {
-            changed[current].emplace(word);
+        } else if (current < commits.size() && word.starts_with(':')) {
+            record = word;
         }
     }
     return changed;

@@ -12,6 +12,7 @@
 #include "outcome/commit_object.hpp"
 
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -28,11 +29,18 @@ struct BranchCommit {
 
 std::vector<BranchCommit> list_branch_commits(const std::string& base, const std::string& head);
 
-// For each commit, the paths it changed against its parent (deleted, added and modified alike,
-// a rename as both of its paths), restricted to `files` (path words, relative to the current
+// What a commit changed against its parent: every path (deleted, added and modified alike, a
+// rename as both of its paths), and the entry ("MODE ID") each has in the commit, when it has one.
+struct ChangedPaths {
+    std::unordered_set<std::string> paths;
+    std::unordered_map<std::string, std::string> entries;
+    std::unordered_set<std::string> added;  // the paths its parent did not have
+};
+
+// For each commit, what it changed, restricted to `files` (path words, relative to the current
 // directory) when there are any: one `git diff-tree --stdin` for all of them.
-std::vector<std::unordered_set<std::string>> list_changed_paths(const std::vector<BranchCommit>& commits,
-                                                                const std::vector<std::string>& files);
+std::vector<ChangedPaths> list_changed_paths(const std::vector<BranchCommit>& commits,
+                                             const std::vector<std::string>& files);
 
 // "SHORT SUBJECT", as the tool names a commit.
 std::string describe_commit(const BranchCommit& commit);

@@ -80,13 +80,16 @@ struct Branch {
 
 // main: a.c, b.c, c.c, gone.c, README. feature, from main: a clean edit, then edits with
 // lines to format, a new file, a rename with an edit, a deletion, a commit that only touches a
-// file the extensions leave out, and a second edit of a file formatted before.
+// file the extensions leave out, one that only touches a file the formatter's ignore rules
+// leave out, and a second edit of a file formatted before.
 Branch make_branch(TempRepo& repo)
 {
     for (const char* name : {"a.c", "b.c", "c.c", "gone.c"}) {
         repo.write(name, numbered(10));
     }
     repo.write("README", "read me\n");
+    repo.write(".varn-format-ignore", "vendor/*\n");
+    repo.write("vendor/v.c", numbered(4));
     Branch branch;
     branch.base = repo.commit_all("base");
     repo.git({"checkout", "-q", "-b", "feature"});
@@ -103,6 +106,8 @@ Branch make_branch(TempRepo& repo)
     commit_as(repo, "delete");
     repo.write("README", "read me  \n");
     commit_as(repo, "readme only");
+    repo.write("vendor/v.c", numbered(4, {{2, "int v2;  "}}));
+    commit_as(repo, "ignored file");
     repo.write("a.c", numbered(10, {{2, "int x2;  "}, {8, "\tint v8;"}}));
     commit_as(repo, "edit a again");
     branch.tip = rev(repo, "HEAD");
@@ -142,6 +147,7 @@ TEST(EachCommit, FormatsEveryCommitOnItsOwnLinesAndMovesTheBranch)
     EXPECT_EQ(repo.read("a.c"), numbered(10, {{2, "int x2;"}, {8, "    int v8;"}}));
     EXPECT_EQ(repo.read("sub/new.c"), "int n;\n    int m;\n");
     EXPECT_EQ(repo.read("README"), "read me  \n");
+    EXPECT_EQ(repo.read("vendor/v.c"), numbered(4, {{2, "int v2;  "}}));
 
     // The branch moved, with a reflog entry of its own; index and working tree follow it.
     EXPECT_EQ(trimmed(repo.git({"symbolic-ref", "HEAD"}).out), "refs/heads/feature");
