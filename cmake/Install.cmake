@@ -12,3 +12,9 @@ install(FILES ${PROJECT_SOURCE_DIR}/contrib/completion/git-varn-format.bash
 install(PROGRAMS ${PROJECT_SOURCE_DIR}/contrib/pre-receive ${PROJECT_SOURCE_DIR}/contrib/pre-commit
         DESTINATION ${CMAKE_INSTALL_DATADIR}/git-varn-format)
 configure_file(${PROJECT_SOURCE_DIR}/contrib/pre-commit ${CMAKE_BINARY_DIR}/share/git-varn-format/pre-commit COPYONLY)
+# The pre-commit framework's entry, which a "repo: local" hook runs from the PATH: beside the
+# tool, in the build tree too.
+install(PROGRAMS ${PROJECT_SOURCE_DIR}/contrib/pre-commit-framework DESTINATION ${CMAKE_INSTALL_BINDIR}
+        RENAME git-varn-format-pre-commit-framework)
+configure_file(${PROJECT_SOURCE_DIR}/contrib/pre-commit-framework
+               ${CMAKE_BINARY_DIR}/bin/git-varn-format-pre-commit-framework COPYONLY)

@@ -59,7 +59,8 @@ TEST(Install, InstallsTheToolItsManualPageCompletionAndDocumentsAndNothingElse)
         }
     }
     // The stand-in formatter is a test program: it must never land beside the tool.
-    EXPECT_EQ(files, (std::set<std::string>{"bin/git-varn-format", "share/man/man1/git-varn-format.1",
+    EXPECT_EQ(files, (std::set<std::string>{"bin/git-varn-format", "bin/git-varn-format-pre-commit-framework",
+                                            "share/man/man1/git-varn-format.1",
                                             "share/bash-completion/completions/git-varn-format",
                                             "share/doc/git-varn-format/README.md",
                                             "share/doc/git-varn-format/LICENSE",

@@ -23,6 +23,7 @@ namespace fs = std::filesystem;
 
 const std::set<std::string> k_packaged_files = {
     "bin/git-varn-format",
+    "bin/git-varn-format-pre-commit-framework",
     "share/man/man1/git-varn-format.1",
     "share/bash-completion/completions/git-varn-format",
     "share/doc/git-varn-format/README.md",

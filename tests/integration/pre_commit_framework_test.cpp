@@ -44,16 +44,24 @@ protected:
         }
     }
 
-    // A configuration that lists this project's hook file by path, committed in a repository of
-    // its own as a clone would have it.
-    std::string config_listing_this_repository()
+    // This project's hook file and the entry it names, committed in a repository of their own as
+    // a clone would have them; returns its path.
+    std::string hook_repository()
     {
         std::string hooks = m_repo.root() + "/hooks";
-        fs::create_directories(hooks);
+        fs::create_directories(hooks + "/contrib");
         fs::copy_file(TempRepo::source_dir() + "/.pre-commit-hooks.yaml", hooks + "/.pre-commit-hooks.yaml");
+        fs::copy_file(TempRepo::source_dir() + "/contrib/pre-commit-framework", hooks + "/contrib/pre-commit-framework");
         run_in(hooks, {"git", "init", "-q", "-b", "main"});
-        run_in(hooks, {"git", "add", ".pre-commit-hooks.yaml"});
+        run_in(hooks, {"git", "add", "-A"});
         run_in(hooks, {"git", "commit", "-q", "-m", "hooks"});
+        return hooks;
+    }
+
+    // A configuration that lists the hook repository by path and revision.
+    std::string config_listing_this_repository()
+    {
+        std::string hooks = hook_repository();
         std::string revision = run_in(hooks, {"git", "rev-parse", "HEAD"}).out;
         revision.erase(revision.find_last_not_of('\n') + 1);
         return "repos:\n"
@@ -104,6 +112,11 @@ protected:
     }
 
     std::string head() { return m_repo.git({"rev-parse", "HEAD"}).out; }
+    std::string head_id()
+    {
+        std::string id = head();
+        return id.substr(0, id.find('\n'));
+    }
     std::string staged(const std::string& path) { return m_repo.git({"show", ":" + path}).out; }
 
     TempRepo m_repo;
@@ -186,6 +199,65 @@ TEST_F(PreCommitFramework, TheReadmesLocalDeclarationRefusesAndPassesAlike)
     ChildResult passed = commit();
     EXPECT_EQ(passed.status, 0) << passed.out << passed.err;
     EXPECT_EQ(m_repo.git({"show", "HEAD:a.c"}).out, numbered(12, {{2, "int v2_edited;"}}));
+}
+
+// The README's `repo: local` declaration checks what the README's table says each command checks.
+TEST_F(PreCommitFramework, RangesOfCommitsAreCheckedAndEverythingElseIsTheStagedLines)
+{
+    ASSERT_NO_FATAL_FAILURE(install(readme_local_hook()));
+    const std::string first = head_id();
+    m_repo.write("a.c", numbered(12, {{2, "\tint bad;  "}}));
+    m_repo.git({"add", "a.c"});
+    ASSERT_EQ(commit(ToolRun{}).status, 1);
+    m_repo.git({"commit", "-q", "--no-verify", "-m", "bad"});
+    const std::string bad = head_id();
+    m_repo.write("a.c", numbered(12, {{2, "\tint bad;  "}, {7, "int v7_edited;"}}));
+    m_repo.git({"commit", "-q", "-a", "-m", "good"});
+    const std::string good = head_id();
+
+    struct Case {
+        std::vector<std::string> words;
+        int status;
+    };
+    for (const Case& c : std::vector<Case>{
+             {{"pre-commit", "run", "--from-ref", first, "--to-ref", good}, 1},
+             {{"pre-commit", "run", "--from-ref", bad, "--to-ref", good}, 0},
+             {{"pre-commit", "run", "--all-files"}, 0},
+             {{"pre-commit", "run"}, 0},
+         }) {
+        SCOPED_TRACE(::testing::PrintToString(c.words));
+        ChildResult result = run_in(m_repo.path(), c.words);
+        EXPECT_EQ(result.status, c.status) << result.out << result.err;
+        EXPECT_EQ((result.out + result.err).find("+    int bad;") != std::string::npos, c.status == 1)
+            << result.out << result.err;
+    }
+}
+
+// `pre-commit try-repo` drives .pre-commit-hooks.yaml from a local clone, without a tag: the
+// staged lines, and a range of commits.
+TEST_F(PreCommitFramework, TryRepoRunsTheHookRepositorysDeclaration)
+{
+    std::string hooks = hook_repository();
+    m_repo.write("a.c", numbered(12));
+    m_repo.commit_all("first");
+    const std::string first = head_id();
+    m_repo.write("a.c", numbered(12, {{2, "\tint bad;  "}}));
+    m_repo.git({"add", "a.c"});
+
+    ChildResult staged = run_in(m_repo.path(), {"pre-commit", "try-repo", hooks, "git-varn-format"});
+    EXPECT_EQ(staged.status, 1) << staged.out << staged.err;
+    EXPECT_NE((staged.out + staged.err).find("-\tint bad;  \n+    int bad;\n"), std::string::npos)
+        << staged.out << staged.err;
+
+    m_repo.git({"commit", "-q", "-m", "bad"});
+    m_repo.write("a.c", numbered(12, {{2, "int v2_fixed;"}}));
+    m_repo.git({"add", "a.c"});
+    ChildResult range =
+        run_in(m_repo.path(), {"pre-commit", "try-repo", hooks, "git-varn-format", "--from-ref", first, "--to-ref",
+                               head_id()});
+    EXPECT_EQ(range.status, 1) << range.out << range.err;
+    ChildResult fixed = run_in(m_repo.path(), {"pre-commit", "try-repo", hooks, "git-varn-format"});
+    EXPECT_EQ(fixed.status, 0) << fixed.out << fixed.err;
 }
 
 }  // namespace
