@@ -49,7 +49,7 @@ _git_varn_format ()
 		__gitcomp "
 			--binary= --commit= --diff --diffstat --confine --no-confine --extensions= --force --merge --patch
 			--quiet --staged --cached --style= --untracked --no-untracked --verbose --diff_from_common_commit
-			--merge-base --each-commit --jobs= --report= --install-hook --help --version
+			--merge-base --each-commit --jobs= --report= --install-hook --undo --help --version
 			"
 		return
 		;;

@@ -216,6 +216,7 @@ const std::vector<OptionSpec>& option_table()
         {{"install-hook"}, '\0', OptionKind::optional_value, "MODE",
          "install the pre-commit hook (MODE: check, the default, or fix)",
          store_install_hook},
+        flag({"undo"}, '\0', "put back the files the last run replaced", &Options::undo),
     };
     return table;
 }

@@ -33,6 +33,7 @@ struct Options {
     int jobs = 1;
     std::string report;  // the report format's name, or empty for none
     std::optional<std::string> install_hook;  // "check" or "fix": install the pre-commit hook instead
+    bool undo = false;  // put back the files the last writing run replaced
     std::vector<std::string> args;
 
     int verbosity() const { return verbose - quiet; }

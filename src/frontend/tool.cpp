@@ -20,6 +20,7 @@
 #include "outcome/apply_changes.hpp"
 #include "outcome/confined_tree.hpp"
 #include "outcome/show_result.hpp"
+#include "outcome/undo.hpp"
 #include "trees/formatting_run.hpp"
 #include "trees/repository_lock.hpp"
 
@@ -133,6 +134,23 @@ int show_or_apply(const Options& options, discovery::Side side, bool trust_file_
     return outcome::apply_changes(trees.old_tree, trees.new_tree, request);
 }
 
+// `--undo` takes nothing given on the command line that says what to format or how to show it.
+int undo_last_run(const Options& options, const SplitWords& words)
+{
+    if (!options.args.empty() || !words.dash_dash.empty() || options.diff || options.diffstat || options.patch ||
+        options.staged || options.merge || !options.report.empty() || options.each_commit || options.install_hook ||
+        options.untracked_given) {
+        // Settings such as varnFormat.confine say nothing about an undo.
+        commands::die("--undo takes no commit or file, and no --diff, --diffstat, --patch, --staged, --merge, "
+                      "--report, --each-commit, --install-hook or --untracked");
+    }
+    trees::RepositoryLock lock(commands::git_dir(), trees::LockKind::exclusive, options.verbosity() < 0);
+    if (!discovery::cd_to_toplevel()) {
+        commands::die("--undo needs a repository with a working tree");
+    }
+    return outcome::undo_last_run(outcome::UndoRequest{options.force, options.verbosity()});
+}
+
 }  // namespace
 
 int run_tool(const std::string& program, const std::vector<std::string>& arguments)
@@ -146,6 +164,9 @@ int run_tool(const std::string& program, const std::vector<std::string>& argumen
     discovery::set_formatter_origin(options.binary_given        ? discovery::FormatterOrigin::option
                                     : options.binary_configured ? discovery::FormatterOrigin::setting
                                                                 : discovery::FormatterOrigin::default_name);
+    if (options.undo) {
+        return undo_last_run(options, words);
+    }
     if (options.diff || options.diffstat) {
         // Standard output holds what Git shows and the one-line results, which scripts keep.
         commands::send_verbose_lines_to_standard_error();

@@ -20,7 +20,7 @@ constexpr std::size_t k_buffer_size = 1 << 16;
 }  // namespace
 
 void hash_working_files(std::size_t count, const NameAt& name_at, const TakeId& take,
-                        const SeeIdentity& see_identity, bool write_blobs)
+                        const SeeIdentity& see_identity, HashOptions options)
 {
     commands::TemporaryFile names;
     std::vector<bool> hashed(count, false);
@@ -63,9 +63,15 @@ void hash_working_files(std::size_t count, const NameAt& name_at, const TakeId& 
     commands::SpawnOptions spawn;
     spawn.in = commands::StreamSpec::descriptor(names.rewound());
     spawn.out = commands::StreamSpec::pipe();
-    commands::Process hash(write_blobs ? commands::git_command({"hash-object", "-w", "--stdin-paths"})
-                                       : commands::git_command({"hash-object", "--stdin-paths"}),
-                           std::move(spawn));
+    commands::Command command = commands::git_command({"hash-object"});
+    if (options.write) {
+        command.emplace_back("-w");
+    }
+    if (options.raw) {
+        command.emplace_back("--no-filters");
+    }
+    command.emplace_back("--stdin-paths");
+    commands::Process hash(std::move(command), std::move(spawn));
     trees::for_each_record(hash.output().get(), '\n', [&](std::string_view id) {
         if (next == count) {
             commands::die(commands::describe_command(hash.command()) + " gave more ids than files");

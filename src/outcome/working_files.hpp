@@ -27,11 +27,16 @@ using NameAt = std::function<std::string_view(std::size_t)>;
 //
 // `see_identity`, when given, gets each file's identity (file_identity.hpp), taken with the
 // `lstat` that comes just before Git hashes it: a change after that shows in the identity, one
-// before it in the id. With `write_blobs` Git stores what it hashes.
+// before it in the id. With `write` Git stores what it hashes; with `raw` it hashes the bytes as
+// they stand, without the path's clean conversion.
 using TakeId = std::function<void(std::size_t position, std::optional<std::string_view> id)>;
 using SeeIdentity = std::function<void(std::size_t position, std::uint64_t identity)>;
+struct HashOptions {
+    bool write = false;
+    bool raw = false;
+};
 void hash_working_files(std::size_t count, const NameAt& name_at, const TakeId& take,
-                        const SeeIdentity& see_identity = {}, bool write_blobs = false);
+                        const SeeIdentity& see_identity = {}, HashOptions options = {});
 
 std::unordered_set<std::string> outside_sparse_checkout(std::size_t count, const NameAt& name_at);
 

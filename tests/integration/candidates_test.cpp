@@ -161,7 +161,7 @@ TEST(Candidates, UnresolvedConflictsAreSkippedAndNamedOnce)
         EXPECT_EQ(repo.read("a.c"), conflicted);
         EXPECT_EQ(repo.formatter_log().find("a.c"), std::string::npos) << repo.formatter_log();
         if (c.args.empty()) {
-            EXPECT_EQ(result.out, "changed files:\n    b.c\n");
+            EXPECT_EQ(result.out, "changed files:\n    b.c\n" + k_undo_line);
             EXPECT_EQ(repo.read("b.c"), "int b;\n    int side;\n");
         }
         index.expect_untouched();
@@ -273,7 +273,7 @@ TEST(Candidates, ApplyingInASparseCheckoutWritesOnlyTheConeInTheWorkingTreeMode)
 
     EXPECT_EQ(result.status, 1) << result.err;
     EXPECT_EQ(result.err, "");
-    EXPECT_EQ(result.out, "changed files:\n    in/i.c\n");
+    EXPECT_EQ(result.out, "changed files:\n    in/i.c\n" + k_undo_line);
     EXPECT_EQ(repo.read("in/i.c"), "int i;\n    int i2;\n");
     EXPECT_FALSE(repo.exists("out/o.c"));
     index.expect_untouched();

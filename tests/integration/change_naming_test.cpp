@@ -164,7 +164,7 @@ TEST(ChangeNaming, ApplyingFromTheMergeBaseFormatsOnlyTheBranchsLines)
     ChildResult result = repo.run_tool({"-f", "--merge-base", "main"});
 
     EXPECT_EQ(result.status, 1) << result.err;
-    EXPECT_EQ(result.out, "changed files:\n    moved.c\n    util.c\n");
+    EXPECT_EQ(result.out, "changed files:\n    moved.c\n    util.c\n" + k_undo_line);
     EXPECT_EQ(repo.read("moved.c"), numbered(21, {{3, "int v3; "},
                                                   {5, "    int e5;"},
                                                   {12, "    int e12;"},

@@ -256,7 +256,7 @@ TEST(Discovery, FileNamesThatGitQuotesAreFormatted)
 
         EXPECT_EQ(result.status, 1) << result.err;
         EXPECT_EQ(result.err, "");
-        EXPECT_EQ(result.out, "changed files:\n    " + c.shown + "\n");
+        EXPECT_EQ(result.out, "changed files:\n    " + c.shown + "\n" + k_undo_line);
         EXPECT_EQ(repo.read(c.name), "int a;\n    int b;\n");
         EXPECT_EQ(repo.formatter_log(), "-list-ignored " + c.name + "\n--lines=2:2 " + c.name + "\n");
 
@@ -309,7 +309,7 @@ TEST(Discovery, ExtensionComesFromTheLastPathComponent)
         }
         EXPECT_EQ(result.status, c.formatted.empty() ? 0 : 1) << result.err;
         EXPECT_EQ(result.err, "");
-        EXPECT_EQ(result.out, expected_out);
+        EXPECT_EQ(result.out, c.formatted.empty() ? expected_out : expected_out + k_undo_line);
         for (const std::string& name : all) {
             bool formatted = std::find(c.formatted.begin(), c.formatted.end(), name) != c.formatted.end();
             EXPECT_EQ(repo.read(name), formatted ? "one\n    two\n" : "one\n\ttwo \n") << name;
@@ -350,7 +350,7 @@ TEST(Discovery, PathFromASubdirectoryRestrictsTheChangeAndTheFormatterRunsAtTheT
 
         EXPECT_EQ(result.status, 1) << result.err;
         EXPECT_EQ(result.err, "");
-        EXPECT_EQ(result.out, "changed files:\n    " + c.file + "\n");
+        EXPECT_EQ(result.out, "changed files:\n    " + c.file + "\n" + k_undo_line);
         // The formatter reads the file by this top-level-relative name.
         EXPECT_EQ(repo.formatter_log(), "-list-ignored " + c.file + "\n--lines=2:2 " + c.file + "\n");
         for (const std::string& name : all) {

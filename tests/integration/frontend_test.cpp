@@ -472,10 +472,10 @@ TEST(FrontEnd, VerbosityIsVerboseCountMinusQuietCount)
     const std::string verbose_lines = "Running varn-format on the following files:\n    a\\.c\n"
                                       "old tree: [0-9a-f]{40}\nnew tree: [0-9a-f]{40}\n";
     const std::vector<Case> cases = {
-        {{"-vv", "-q"}, verbose_lines + "changed files:\n    a\\.c\n"},
-        {{"-v"}, verbose_lines + "changed files:\n    a\\.c\n"},
-        {{"-v", "-q"}, "changed files:\n    a\\.c\n"},
-        {{}, "changed files:\n    a\\.c\n"},
+        {{"-vv", "-q"}, verbose_lines + "changed files:\n    a\\.c\n" + k_undo_line},
+        {{"-v"}, verbose_lines + "changed files:\n    a\\.c\n" + k_undo_line},
+        {{"-v", "-q"}, "changed files:\n    a\\.c\n" + k_undo_line},
+        {{}, "changed files:\n    a\\.c\n" + k_undo_line},
         {{"-q"}, ""},
         {{"-qq"}, ""},
         {{"-vqq"}, ""},

@@ -165,7 +165,7 @@ TEST_F(Jobs, AppliesTheSameFilesForEveryNumberOfJobs)
             expected += "    " + file + "\n";
         }
     }
-    EXPECT_EQ(result.out, expected);
+    EXPECT_EQ(result.out, expected + k_undo_line);
     EXPECT_EQ(repo.read(name(3)), "int a;\nint b;\nint c;\n");
     EXPECT_EQ(repo.read(name(4)), "int a;\n    int b;\nint c;\n");
 }

@@ -51,7 +51,7 @@ TEST(Merge, TheFormattingIsCarriedIntoUnstagedEdits)
 
         EXPECT_EQ(result.status, 1) << result.err;
         EXPECT_EQ(result.err, "");
-        EXPECT_EQ(result.out, "changed files:\n    a.c\n    b.c\n");
+        EXPECT_EQ(result.out, "changed files:\n    a.c\n    b.c\n" + k_undo_line);
         EXPECT_EQ(repo.read("a.c"), row.a_after);
         EXPECT_EQ(repo.read("b.c"), numbered(20, {{5, "    int v5;"}}));
         index.expect_untouched();

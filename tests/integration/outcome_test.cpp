@@ -135,7 +135,7 @@ TEST(Outcome, EveryModeShowsOrAppliesWithItsStatus)
                     EXPECT_EQ(result.out, quiet ? "" : "varn-format did not modify any files\n");
                 } else if (applies) {
                     EXPECT_EQ(result.status, 1);
-                    EXPECT_EQ(result.out, shown == Shown::apply ? "changed files:\n    a.c\n    sub/b.c\n" : "");
+                    EXPECT_EQ(result.out, shown == Shown::apply ? "changed files:\n    a.c\n    sub/b.c\n" + k_undo_line : "");
                 } else {
                     EXPECT_EQ(result.status, 1);
                     EXPECT_EQ(result.out, shows_diff ? expected_diff(repo) : k_expected_stat);
@@ -264,11 +264,11 @@ TEST(Outcome, UnstagedChangesGuardTheWorkingTreeUnlessForced)
         {"staged, part of an edit unstaged", {"--staged"}, true, OtherFile::untouched, 2, "",
          refusal_start + "M\ta.c\n" + staged_refusal_end, "", ""},
         {"unstaged changes in a file the formatter leaves alone do not count", {}, false,
-         OtherFile::unstaged_clean_edit, 1, "changed files:\n    a.c\n", "", k_clean, ""},
+         OtherFile::unstaged_clean_edit, 1, "changed files:\n    a.c\n" + k_undo_line, "", k_clean, ""},
         {"working tree, forced: the unstaged edit is formatted too", {"--force"}, true, OtherFile::untouched, 1,
-         "changed files:\n    a.c\n", "", full_edit_formatted, ""},
+         "changed files:\n    a.c\n" + k_undo_line, "", full_edit_formatted, ""},
         {"staged, forced: the formatted staged content replaces the unstaged edits", {"--staged", "-f"}, true,
-         OtherFile::staged_then_edited, 1, "changed files:\n    a.c\n    sub/b.c\n", "", k_clean, k_b_formatted},
+         OtherFile::staged_then_edited, 1, "changed files:\n    a.c\n    sub/b.c\n" + k_undo_line, "", k_clean, k_b_formatted},
     };
     for (const Case& row : cases) {
         SCOPED_TRACE(row.name);
@@ -470,7 +470,7 @@ TEST(Outcome, RunUnderGitsPagerFindsTheChanges)
     ChildResult result = repo.run_tool_with(run);
 
     EXPECT_EQ(result.status, 1) << result.err;
-    EXPECT_EQ(result.out, "changed files:\n    a.c\n");
+    EXPECT_EQ(result.out, "changed files:\n    a.c\n" + k_undo_line);
     EXPECT_EQ(repo.read("a.c"), k_clean);
     index.expect_untouched();
 }

@@ -37,7 +37,7 @@ TEST(Robustness, NamesWithPathspecMagicAreGuardedAsThemselves)
     repo.write("a.c", "int a;\nint b;\n");
     ChildResult applied = repo.run_tool({"--staged"});
     EXPECT_EQ(applied.status, 1) << applied.err;
-    EXPECT_EQ(applied.out, "changed files:\n    *.c\n");
+    EXPECT_EQ(applied.out, "changed files:\n    *.c\n" + k_undo_line);
     EXPECT_EQ(repo.read("*.c"), "int star;\n");
     EXPECT_EQ(repo.read("a.c"), "int a;\nint b;\n");
     expect_no_temporary_index(repo);
@@ -95,7 +95,7 @@ TEST(Robustness, WithoutTrustedFileModesAnExecutableBitIsNoChange)
     repo.git({"add", "-A"});
     ChildResult applied = repo.run_tool({});
     EXPECT_EQ(applied.status, 1) << applied.err;
-    EXPECT_EQ(applied.out, "changed files:\n    b.c\n");
+    EXPECT_EQ(applied.out, "changed files:\n    b.c\n" + k_undo_line);
     EXPECT_EQ(repo.read("b.c"), "int b;\n");
 }
 
@@ -139,7 +139,7 @@ TEST(Robustness, ARunThatHasBegunIsNotRefusedByALaterOne)
         EXPECT_EQ(second.out, "");
         EXPECT_EQ(second.err, "error: another git-varn-format is running in this repository\n");
         EXPECT_EQ(first.wait(), 1) << repo.read("../first.err");
-        EXPECT_EQ(repo.read("../first.out"), "changed files:\n    a.c\n");
+        EXPECT_EQ(repo.read("../first.out"), "changed files:\n    a.c\n" + k_undo_line);
         EXPECT_EQ(repo.read("a.c"), "int a;\n");
         index.expect_untouched();
     }

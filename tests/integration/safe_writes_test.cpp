@@ -230,7 +230,7 @@ TEST(SafeWrites, AnInterruptAtTheLastLookComesAfterTheReport)
     held.release();
 
     EXPECT_EQ(tool.wait(), -SIGTERM) << repo.read("../tool.err");
-    EXPECT_EQ(repo.read("../tool.out"), "changed files:\n    a.c\n    sub/b.c\n");
+    EXPECT_EQ(repo.read("../tool.out"), "changed files:\n    a.c\n    sub/b.c\n" + k_undo_line);
     EXPECT_EQ(repo.read("a.c"), "int a;\n");
     EXPECT_EQ(repo.read("sub/b.c"), "int b;\n");
     EXPECT_EQ(stray_files(repo), std::vector<std::string>{});

@@ -196,7 +196,7 @@ TEST(Settings, ExtensionListsAreTrimmedAndCheckedWhereverTheyComeFrom)
         for (const std::string& name : c.formatted) {
             listed += "    " + name + "\n";
         }
-        EXPECT_EQ(result.out, listed);
+        EXPECT_EQ(result.out, listed + k_undo_line);
     }
 }
 

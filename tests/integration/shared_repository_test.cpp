@@ -116,7 +116,7 @@ TEST(SharedRepository, ARunThatWritesNothingWaitsForOneThatWritesAndReadsWhatItW
     EXPECT_TRUE(waited) << repo.read("../reader.err");
     ASSERT_TRUE(writer_status.has_value() && reader_status.has_value());
     EXPECT_EQ(*writer_status, 1) << repo.read("../writer.err");
-    EXPECT_EQ(repo.read("../writer.out"), "changed files:\n    a.c\n");
+    EXPECT_EQ(repo.read("../writer.out"), "changed files:\n    a.c\n" + k_undo_line);
     // The reader read the working tree as the writer left it: formatted.
     EXPECT_EQ(*reader_status, 0) << repo.read("../reader.err");
     EXPECT_EQ(repo.read("../reader.out"), "varn-format did not modify any files\n");

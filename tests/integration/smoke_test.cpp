@@ -18,7 +18,7 @@ TEST(Smoke, FormatsAStagedEditInTheWorkingTree)
     ChildResult result = repo.run_tool({});
 
     EXPECT_EQ(result.status, 1) << result.err;
-    EXPECT_EQ(result.out, "changed files:\n    a.c\n");
+    EXPECT_EQ(result.out, "changed files:\n    a.c\n" + k_undo_line);
     EXPECT_EQ(repo.read("a.c"), "int a;\n    int b;\nint c;\n");
     EXPECT_EQ(repo.index_bytes(), index_before);
     EXPECT_FALSE(repo.exists(k_temporary_index));

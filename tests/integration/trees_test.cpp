@@ -144,7 +144,7 @@ TEST(FormattedTrees, FormatterWordsFollowTheRangesStyleAndMode)
         EXPECT_EQ(result.err, "");
         EXPECT_EQ(formatting_calls(repo), row.calls);
         if (!row.formatted_name.empty()) {
-            EXPECT_EQ(result.out, "changed files:\n    " + row.formatted_name + "\n");
+            EXPECT_EQ(result.out, "changed files:\n    " + row.formatted_name + "\n" + k_undo_line);
             EXPECT_EQ(repo.read(row.formatted_name), row.formatted_content);
         }
         index.expect_untouched();
@@ -192,7 +192,7 @@ TEST(FormattedTrees, UsersOwnIndexFileIsReadAndLeftAsItWas)
     UserIndexCheck own_index_staged(repo, "../own-index");
     ChildResult applied = repo.run_tool_with(run);
     EXPECT_EQ(applied.status, 1) << applied.err;
-    EXPECT_EQ(applied.out, "changed files:\n    a.c\n");
+    EXPECT_EQ(applied.out, "changed files:\n    a.c\n" + k_undo_line);
     EXPECT_EQ(repo.read("a.c"), numbered(20, {{15, "    int v15;"}}));
     default_index.expect_untouched();
     own_index_staged.expect_untouched();
@@ -212,7 +212,7 @@ TEST(FormattedTrees, StaleTemporaryIndexIsReplacedAndRemoved)
     ChildResult result = repo.run_tool({});
 
     EXPECT_EQ(result.status, 1) << result.err;
-    EXPECT_EQ(result.out, "changed files:\n    a.c\n");
+    EXPECT_EQ(result.out, "changed files:\n    a.c\n" + k_undo_line);
     EXPECT_EQ(repo.read("a.c"), k_clean);
     index.expect_untouched();
     expect_no_scratch_directory(repo);
@@ -311,7 +311,7 @@ TEST(FormattedTrees, FormatterWarningIsShownAndTheRunGoesOn)
 
     EXPECT_EQ(result.status, 1) << result.err;
     EXPECT_EQ(result.err, "varn-format: warning: style \"warn\" is deprecated\n");
-    EXPECT_EQ(result.out, "changed files:\n    a.c\n");
+    EXPECT_EQ(result.out, "changed files:\n    a.c\n" + k_undo_line);
     EXPECT_EQ(repo.read("a.c"), k_clean);
     index.expect_untouched();
 }
@@ -476,7 +476,7 @@ TEST(FormattedTrees, SecondRunIsRefusedWhileTheFirstFormats)
     EXPECT_EQ(second.out, "");
     EXPECT_EQ(second.err, "error: another git-varn-format is running in this repository\n");
     EXPECT_EQ(*first_status, 1) << repo.read("../first.err");
-    EXPECT_EQ(repo.read("../first.out"), "changed files:\n    a.c\n    b.c\n    c.c\n");
+    EXPECT_EQ(repo.read("../first.out"), "changed files:\n    a.c\n    b.c\n    c.c\n" + k_undo_line);
     EXPECT_EQ(repo.read("../first.err"), "");
     EXPECT_EQ(formatting_calls(repo), (Lines{"--style=house --lines=2:2 a.c", "--style=house --lines=2:2 b.c",
                                              "--style=house --lines=2:2 c.c"}));

@@ -173,7 +173,7 @@ TEST(UnstagedCheck, FilesOutsideTheSparseCheckoutAreNeverWritten)
     ChildResult result = repo.run_tool({"--staged"});
 
     EXPECT_EQ(result.status, 1) << result.err;
-    EXPECT_EQ(result.out, "changed files:\n    in/a.c\n");
+    EXPECT_EQ(result.out, "changed files:\n    in/a.c\n" + k_undo_line);
     EXPECT_EQ(result.err, "skipping out/b.c: outside the sparse checkout\n");
     EXPECT_EQ(repo.read("in/a.c"), "int a;\n");
     EXPECT_FALSE(repo.exists("out/b.c"));

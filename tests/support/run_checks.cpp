@@ -12,6 +12,8 @@
 
 namespace gvf::testing {
 
+const std::string k_undo_line = "to undo: git varn-format --undo\n";
+
 const std::string k_temporary_index = ".git/" + std::string(trees::k_temp_index_basename);
 
 std::vector<std::string> run_files_named(const TempRepo& repo, std::string_view basename, std::string_view ending)

@@ -20,6 +20,9 @@
 
 namespace gvf::testing {
 
+// The line that ends the report of a run that replaced files: how to undo it.
+extern const std::string k_undo_line;
+
 // The temporary index, relative to the top level of a repository made by `TempRepo`, of a run
 // that writes into the working tree; a run that shares the repository adds a suffix to it.
 extern const std::string k_temporary_index;

@@ -98,6 +98,7 @@ options:
   --report FORMAT             print a report in FORMAT (github, sarif, gitlab or json) instead of
                               applying the changes
   --install-hook[=MODE]       install the pre-commit hook (MODE: check, the default, or fix)
+  --undo                      put back the files the last run replaced
 )";
 
 TEST(Help, TextsAreExact)
