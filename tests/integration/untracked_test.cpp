@@ -130,7 +130,7 @@ TEST(Untracked, AreWrittenOnlyWithForceOrMerge)
 
         EXPECT_EQ(result.status, c.status) << result.err;
         if (c.written) {
-            EXPECT_EQ(result.out, "changed files:\n    a.c\n    new.c\n");
+            EXPECT_EQ(result.out, "changed files:\n    a.c\n    new.c\n" + k_undo_line);
             EXPECT_EQ(repo.read("a.c"), "int a;\n    int b;\n");
             EXPECT_EQ(repo.read("new.c"), k_formatted);
         } else {
