@@ -1,7 +1,9 @@
 #include "commands/portability.hpp"
 
 #include <cerrno>
+#include <mutex>
 #include <optional>
+#include <shared_mutex>
 #include <string>
 #include <cstdlib>
 #include <fcntl.h>
@@ -67,13 +69,33 @@ namespace {
     errno = saved;
 }
 
+#if !defined(GVF_HAVE_PIPE2) || !defined(GVF_HAVE_MKOSTEMP)
+#define GVF_TWO_STEP_DESCRIPTORS
+std::shared_mutex g_child_starts;
+#endif
+
 }  // namespace
+
+ChildStartGuard::ChildStartGuard()
+{
+#if defined(GVF_TWO_STEP_DESCRIPTORS)
+    g_child_starts.lock_shared();
+#endif
+}
+
+ChildStartGuard::~ChildStartGuard()
+{
+#if defined(GVF_TWO_STEP_DESCRIPTORS)
+    g_child_starts.unlock_shared();
+#endif
+}
 
 int make_cloexec_pipe(int ends[2])
 {
 #if defined(GVF_HAVE_PIPE2)
     return pipe2(ends, O_CLOEXEC);
 #else
+    std::lock_guard<std::shared_mutex> no_child_starts(g_child_starts);
     if (pipe(ends) != 0) {
         return -1;
     }
@@ -91,6 +113,7 @@ int make_cloexec_temporary_file(char* pattern)
 #if defined(GVF_HAVE_MKOSTEMP)
     return mkostemp(pattern, O_CLOEXEC);
 #else
+    std::lock_guard<std::shared_mutex> no_child_starts(g_child_starts);
     int fd = mkstemp(pattern);
     if (fd >= 0 && !set_cloexec(fd)) {
         close_keeping_errno(fd);

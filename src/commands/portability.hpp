@@ -3,9 +3,9 @@
 //
 // Where the build found the system's own call (pipe2, mkostemp) it is used: it sets
 // close-on-exec in the same step that makes the descriptor. Elsewhere, or when the build is
-// configured with GVF_FORCE_POSIX, the POSIX call is followed by fcntl(FD_CLOEXEC). The gap
-// between the two steps is harmless here because the tool starts children from one thread
-// only: no child can be started while a descriptor is still without the flag.
+// configured with GVF_FORCE_POSIX, the POSIX call is followed by fcntl(FD_CLOEXEC). Children
+// may be started on several threads, so no child may start in the gap between the two steps:
+// each start holds a `ChildStartGuard`, which the two steps exclude.
 //
 // The environment is read through `process_environment`, which declares `environ` itself as
 // POSIX asks, since not every system's <unistd.h> does.
@@ -19,6 +19,17 @@
 #include <string_view>
 
 namespace gvf::commands {
+
+// Held around each start of a child, on any thread: starts share it, and the two steps of a
+// descriptor made close-on-exec the POSIX way hold it alone. Where the build has the one-step
+// calls it does nothing.
+class ChildStartGuard {
+public:
+    ChildStartGuard();
+    ~ChildStartGuard();
+    ChildStartGuard(const ChildStartGuard&) = delete;
+    ChildStartGuard& operator=(const ChildStartGuard&) = delete;
+};
 
 // pipe() with both ends close-on-exec: 0, or -1 with errno set and nothing left open.
 int make_cloexec_pipe(int ends[2]);

@@ -1,10 +1,11 @@
 #include "commands/process.hpp"
 
+#include "commands/child_start.hpp"
+#include "commands/child_starter.hpp"
 #include "commands/fatal.hpp"
 #include "commands/git_version.hpp"
 #include "commands/output.hpp"
 #include "commands/portability.hpp"
-#include "commands/program_path.hpp"
 #include "commands/signals.hpp"
 #include "commands/text.hpp"
 
@@ -12,142 +13,12 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
-#include <optional>
-#include <spawn.h>
 #include <chrono>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
 namespace gvf::commands {
-
-namespace {
-
-// A failing posix_spawn set-up call (it reports its error as its result) ends the run.
-void check_setup(int error, const char* what)
-{
-    if (error != 0) {
-        die(std::string("cannot prepare a child process (") + what + "): " + std::strerror(error));
-    }
-}
-
-// Owns the posix_spawn attribute objects for one start.
-class SpawnSetup {
-public:
-    SpawnSetup(bool interactive, bool own_group)
-    {
-        check_setup(posix_spawn_file_actions_init(&m_actions), "file actions");
-        if (int error = posix_spawnattr_init(&m_attributes); error != 0) {
-            posix_spawn_file_actions_destroy(&m_actions);
-            check_setup(error, "attributes");
-        }
-        try {
-            sigset_t defaults;
-            sigemptyset(&defaults);
-            for (int signal_number : {SIGPIPE, SIGINT, SIGQUIT, SIGTERM, SIGHUP}) {
-                sigaddset(&defaults, signal_number);
-            }
-            // Only a child of the terminal's group may be stopped for touching the terminal.
-            if (interactive) {
-                sigaddset(&defaults, SIGTTOU);
-            }
-            check_setup(posix_spawnattr_setsigdefault(&m_attributes, &defaults), "signal defaults");
-            check_setup(posix_spawnattr_setsigmask(&m_attributes, &original_signal_mask()), "signal mask");
-            short flags = POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK;
-            if (own_group) {
-                check_setup(posix_spawnattr_setpgroup(&m_attributes, 0), "process group");
-                flags |= POSIX_SPAWN_SETPGROUP;
-            }
-            check_setup(posix_spawnattr_setflags(&m_attributes, flags), "flags");
-        } catch (...) {
-            destroy();
-            throw;
-        }
-    }
-    ~SpawnSetup() { destroy(); }
-    SpawnSetup(const SpawnSetup&) = delete;
-    SpawnSetup& operator=(const SpawnSetup&) = delete;
-
-    void connect(int source, int target)
-    {
-        check_setup(posix_spawn_file_actions_adddup2(&m_actions, source, target), "standard streams");
-    }
-
-    posix_spawn_file_actions_t m_actions;
-    posix_spawnattr_t m_attributes;
-
-private:
-    void destroy()
-    {
-        posix_spawn_file_actions_destroy(&m_actions);
-        posix_spawnattr_destroy(&m_attributes);
-    }
-};
-
-// Prepares one standard stream; returns the descriptor the child gets, or -1 to inherit.
-// `keep` receives the tool's end of a new pipe; `child_end` owns the child's end until started.
-int prepare_stream(StreamSpec& stream, bool is_input, Fd& keep, Fd& child_end)
-{
-    switch (stream.kind()) {
-    case StreamSpec::Kind::inherit:
-        return -1;
-    case StreamSpec::Kind::descriptor:
-        child_end = std::move(stream.fd());
-        return child_end.get();
-    case StreamSpec::Kind::pipe:
-    case StreamSpec::Kind::empty_input: {
-        Pipe pipe = make_pipe();
-        if (is_input) {
-            child_end = std::move(pipe.read);
-            if (stream.kind() == StreamSpec::Kind::pipe) {
-                keep = std::move(pipe.write);
-            }
-        } else {
-            child_end = std::move(pipe.write);
-            keep = std::move(pipe.read);
-        }
-        return child_end.get();
-    }
-    }
-    return -1;
-}
-
-// Starts the program of `argv`, searched on PATH; a program file the system cannot execute itself
-// (no "#!" line) is run with the shell, as Git and the shells run it. The error, or 0.
-int spawn(pid_t& pid, std::vector<char*>& argv, SpawnSetup& setup, char* const* envp)
-{
-    int error = posix_spawnp(&pid, argv[0], &setup.m_actions, &setup.m_attributes, argv.data(), envp);
-    if (error != ENOEXEC) {
-        return error;
-    }
-    std::optional<std::string> program = find_program(argv[0]);
-    if (!program) {
-        return error;
-    }
-    std::vector<char*> shell_argv = {const_cast<char*>(k_script_shell), program->data()};
-    shell_argv.insert(shell_argv.end(), argv.begin() + 1, argv.end());
-    return posix_spawn(&pid, k_script_shell, &setup.m_actions, &setup.m_attributes, shell_argv.data(), envp);
-}
-
-[[noreturn]] void report_start_failure(const Command& command, const SpawnOptions& options, int error)
-{
-    if (error == ENOENT) {
-        // The program may be there, a script whose "#!" line names what is not.
-        std::optional<std::string> program = find_program(command.front());
-        if (program && starts_with_interpreter_line(*program)) {
-            die("cannot run " + display_name(*program) + ": its #! interpreter was not found");
-        }
-        if (!program && !options.missing_message.empty()) {
-            if (!options.missing_hint.empty()) {
-                die(options.missing_message, options.missing_hint);
-            }
-            die(options.missing_message);
-        }
-    }
-    die("cannot run " + describe_command(command) + ": " + std::strerror(error));
-}
-
-}  // namespace
 
 int decode_wait_status(int raw_status)
 {
@@ -172,43 +43,40 @@ void ensure_standard_descriptors()
 Process::Process(Command command, SpawnOptions options)
     : m_command(std::move(command)), m_own_group(options.own_group)
 {
-    SpawnSetup setup(options.interactive, options.own_group);
-    Fd child_ends[3];
-    int sources[3] = {
-        prepare_stream(options.in, true, m_input, child_ends[0]),
-        prepare_stream(options.out, false, m_output, child_ends[1]),
-        prepare_stream(options.err, false, m_error, child_ends[2]),
-    };
-    for (int target = 0; target < 3; ++target) {
-        if (sources[target] >= 0) {
-            setup.connect(sources[target], target);
-        }
-    }
-
-    std::vector<char*> argv;
-    for (std::string& word : m_command) {
-        argv.push_back(word.data());
-    }
-    argv.push_back(nullptr);
-    char* const* envp = options.env != nullptr ? options.env->envp() : process_environment();
-
+    Fd kept[3];
+    m_start = std::make_unique<ChildStart>(m_command, options, kept);
+    m_input = std::move(kept[0]);
+    m_output = std::move(kept[1]);
+    m_error = std::move(kept[2]);
     flush_output();
-    block_interrupts();
-    int error = spawn(m_pid, argv, setup, envp);
-    if (error == 0) {
-        record_child(m_pid, m_own_group);
+    if (options.starter != nullptr) {
+        options.starter->hand_over(*m_start);
+        return;
     }
-    unblock_interrupts();
+    m_start->make();
+    if (!settle_start()) {
+        m_start->report_failure();
+    }
+}
 
-    if (error != 0) {
-        m_pid = -1;
-        m_waited = true;
-        report_start_failure(m_command, options, error);
+bool Process::settle_start() noexcept
+{
+    if (m_start == nullptr) {
+        return true;
     }
+    m_pid = m_start->wait_until_made();
+    if (m_pid < 0) {
+        // Kept for `report_failure`; there is no child to wait for.
+        m_waited = true;
+        return false;
+    }
+    m_start.reset();
+    return true;
 }
 
 Process::Process(Process&& other) noexcept
     : m_command(std::move(other.m_command)),
+      m_start(std::move(other.m_start)),
       m_pid(other.m_pid),
       m_own_group(other.m_own_group),
       m_waited(other.m_waited),
@@ -247,6 +115,15 @@ void Process::signal(int signal_number) const noexcept
 
 bool Process::has_ended() noexcept
 {
+    if (m_start != nullptr) {
+        if (!m_start->made()) {
+            return false;
+        }
+        if (!settle_start()) {
+            // Never started: it has nothing more to give.
+            return true;
+        }
+    }
     if (!m_ended) {
         siginfo_t info{};
         int result = waitid(P_PID, static_cast<id_t>(m_pid), &info, WEXITED | WNOWAIT | WNOHANG);
@@ -280,6 +157,7 @@ void end_processes(std::span<Process* const> processes) noexcept
     constexpr auto k_step = std::chrono::milliseconds(5);
     constexpr auto k_grace = std::chrono::seconds(2);
     for (Process* process : processes) {
+        process->settle_start();
         if (!process->m_waited) {
             process->close_pipes();
             if (!process->has_ended()) {
@@ -317,6 +195,9 @@ void end_processes(std::span<Process* const> processes) noexcept
 
 int Process::wait()
 {
+    if (m_start != nullptr && !settle_start()) {
+        m_start->report_failure();
+    }
     if (m_waited) {
         return m_status;
     }

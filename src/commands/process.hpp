@@ -16,17 +16,22 @@
 // closed as soon as the child has started.
 //
 // A program that cannot be started is a fatal stop: with `missing_message` when the executable
-// does not exist and that message is set, else with a message naming the command.
+// does not exist and that message is set, else with a message naming the command. It comes from
+// the constructor, or, for a child started on a `ChildStarter`'s threads, from `wait`.
 
 #include "commands/environment.hpp"
 #include "commands/fd.hpp"
 
+#include <memory>
 #include <span>
 #include <string>
 #include <sys/types.h>
 #include <vector>
 
 namespace gvf::commands {
+
+class ChildStart;
+class ChildStarter;
 
 using Command = std::vector<std::string>;
 
@@ -65,6 +70,9 @@ struct SpawnOptions {
     // its own, signalled and ended as a whole. Every other child stays in the tool's group, the
     // terminal's, so that a Git filter that asks on the terminal (a pass-phrase) is not stopped.
     bool own_group = false;
+    // Started on the starter's threads instead of this one; the environment must then stay
+    // alive until the child has started (until `wait`, say).
+    ChildStarter* starter = nullptr;
 };
 
 class Process {
@@ -95,6 +103,9 @@ public:
 private:
     friend void end_processes(std::span<Process* const> processes) noexcept;
 
+    // Waits for the start to be made, if it is not, and takes its result: false when the child
+    // could not be started.
+    bool settle_start() noexcept;
     void close_pipes() noexcept;
     void signal(int signal_number) const noexcept;
     // Reaps the ended child (what is left of its own group goes with SIGKILL); false, with errno
@@ -102,6 +113,7 @@ private:
     bool reap(int& raw_status) noexcept;
 
     Command m_command;
+    std::unique_ptr<ChildStart> m_start;  // until the child runs; kept when it could not start
     pid_t m_pid = -1;
     bool m_own_group = false;
     bool m_waited = false;

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <csignal>
 #include <ctime>
+#include <pthread.h>
 #include <iterator>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -32,7 +33,12 @@ std::vector<std::string> g_cleanup_files;
 std::vector<const InterruptCleanup*> g_cleanup_sets;
 sigset_t g_original_mask;
 sigset_t g_interrupt_mask;
-int g_block_depth = 0;
+// Blocks nest per thread: the interrupts are blocked in each thread on its own.
+thread_local int t_block_depth = 0;
+// Children being started on any thread, and whether the handler has begun to end the run: once it
+// has, no child is started, and it waits until those under way are recorded.
+std::atomic<int> g_starting{0};
+std::atomic<bool> g_stopping{false};
 
 void signal_child(const ChildSlot& slot, int signal_number)
 {
@@ -85,6 +91,11 @@ bool reap_ended_children()
 
 extern "C" void on_interrupt(int signal_number)
 {
+    g_stopping.store(true);
+    const struct timespec moment = {0, 1000 * 1000};
+    while (g_starting.load() > 0) {
+        ::nanosleep(&moment, nullptr);
+    }
     for (const ChildSlot& slot : g_children) {
         signal_child(slot, SIGTERM);
     }
@@ -112,7 +123,7 @@ extern "C" void on_interrupt(int signal_number)
     sigset_t just_this;
     sigemptyset(&just_this);
     sigaddset(&just_this, signal_number);
-    ::sigprocmask(SIG_UNBLOCK, &just_this, nullptr);
+    ::pthread_sigmask(SIG_UNBLOCK, &just_this, nullptr);
     ::raise(signal_number);
     ::_exit(128 + signal_number);
 }
@@ -124,7 +135,7 @@ void install_interrupt_handlers()
     ::signal(SIGPIPE, SIG_IGN);
     ::signal(SIGCHLD, SIG_DFL);
     ::signal(SIGTTOU, SIG_IGN);
-    sigprocmask(SIG_SETMASK, nullptr, &g_original_mask);
+    pthread_sigmask(SIG_SETMASK, nullptr, &g_original_mask);
     sigemptyset(&g_interrupt_mask);
     for (int signal_number : k_interrupts) {
         sigaddset(&g_interrupt_mask, signal_number);
@@ -150,25 +161,42 @@ const sigset_t& original_signal_mask()
 
 void block_interrupts()
 {
-    if (g_block_depth++ == 0) {
-        sigprocmask(SIG_BLOCK, &g_interrupt_mask, nullptr);
+    if (t_block_depth++ == 0) {
+        pthread_sigmask(SIG_BLOCK, &g_interrupt_mask, nullptr);
     }
 }
 
 void unblock_interrupts()
 {
-    if (--g_block_depth == 0) {
-        sigprocmask(SIG_UNBLOCK, &g_interrupt_mask, nullptr);
+    if (--t_block_depth == 0) {
+        pthread_sigmask(SIG_UNBLOCK, &g_interrupt_mask, nullptr);
     }
+}
+
+bool begin_child_start()
+{
+    g_starting.fetch_add(1);
+    if (g_stopping.load()) {
+        g_starting.fetch_sub(1);
+        return false;
+    }
+    return true;
+}
+
+void end_child_start()
+{
+    g_starting.fetch_sub(1);
 }
 
 void record_child(pid_t pid, bool own_group)
 {
     watch_child(pid, own_group);
     // With every slot taken the child is not recorded: it is still reaped by its owner, only an
-    // interrupt would not end it.
+    // interrupt would not end it. A slot is taken (-1) before it is filled, so that two threads
+    // never fill the same one and the handler never sees it half filled.
     for (ChildSlot& slot : g_children) {
-        if (slot.pid.load() == 0) {
+        pid_t empty = 0;
+        if (slot.pid.load() == 0 && slot.pid.compare_exchange_strong(empty, -1)) {
             slot.own_group.store(own_group);
             slot.pid.store(pid);
             return;

@@ -8,6 +8,11 @@
 // tool by the same signal. The handler does only async-signal-safe work on state prepared
 // beforehand.
 //
+// The handler runs on the thread that installed it, the one that owns the run's state: every
+// other thread (the child starters, child_starter.hpp) blocks the interrupts for its whole life.
+// Children may be started on any thread; the handler first stops new starts and waits for those
+// under way to be recorded (`begin_child_start`), so that none escapes it.
+//
 // Children are recorded, and clean-up files registered, with interrupts blocked, so that a signal
 // never finds the lists half changed. SIGPIPE is ignored for the whole run: a child that stops
 // reading becomes a reported failure, not a silent death. SIGCHLD is reset to its default, since
@@ -25,7 +30,8 @@ void install_interrupt_handlers();
 // The signal mask the tool had before it blocked anything; children start with it.
 const sigset_t& original_signal_mask();
 
-// Calls nest: interrupts are let through again by the unblock that matches the first block.
+// Calls nest, per thread: interrupts are let through again by the unblock that matches the
+// thread's first block.
 void block_interrupts();
 void unblock_interrupts();
 
@@ -39,8 +45,14 @@ public:
     HeldInterrupts& operator=(const HeldInterrupts&) = delete;
 };
 
-// Both are called with interrupts blocked. `own_group`: the child leads a process group of its
-// own, which is signalled as a whole.
+// Around each start of a child, with interrupts blocked: false when the handler has begun to end
+// the run, and the child must not be started; else `end_child_start` follows once the child has
+// been recorded (or could not be started).
+bool begin_child_start();
+void end_child_start();
+
+// Both are called with interrupts blocked, from any thread. `own_group`: the child leads a
+// process group of its own, which is signalled as a whole.
 void record_child(pid_t pid, bool own_group);
 void forget_child(pid_t pid);
 

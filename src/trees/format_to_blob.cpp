@@ -47,6 +47,7 @@ BlobPipeline::BlobPipeline(PipelineStart start) : m_start(std::move(start)), m_e
     formatter.missing_message = discovery::missing_formatter_message(m_start.words.front());
     formatter.missing_hint = discovery::missing_formatter_hint();
     formatter.own_group = true;
+    formatter.starter = m_start.starter;
     m_formatter.emplace(m_start.words, std::move(formatter));
     if (m_start.from_input) {
         commands::set_nonblocking(m_formatter->input().get());
@@ -57,6 +58,7 @@ BlobPipeline::BlobPipeline(PipelineStart start) : m_start(std::move(start)), m_e
         hash.in = commands::StreamSpec::pipe();
         hash.out = commands::StreamSpec::pipe();
         hash.err = error_stream(m_errors.get());
+        hash.starter = m_start.starter;
         m_hash.emplace(hash_command(), std::move(hash));
         commands::set_nonblocking(m_hash->input().get());
         m_blob_done = false;

@@ -44,6 +44,7 @@ struct PipelineStart {
     commands::Fd output_file;  // otherwise: where the formatted content goes
     std::string output_path;   // its name, for messages
     std::unique_ptr<commands::TemporaryFile> errors;  // none: the tool's own standard error
+    commands::ChildStarter* starter = nullptr;        // where the children are started, if not here
 };
 
 class BlobPipeline {

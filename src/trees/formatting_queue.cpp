@@ -47,6 +47,7 @@ FormattingQueue::FormattingQueue(const discovery::ChangedLines& changed_lines, c
       m_jobs(pipeline_limit(jobs)),
       m_progress(progress),
       m_room(commands::argument_room()),
+      m_starter(commands::starting_threads(m_jobs, changed_lines.size())),
       m_replay(changed_lines.size()),
       m_scratch(k_scratch_size)
 {
@@ -123,6 +124,7 @@ void FormattingQueue::start(std::size_t position)
                            " changed ranges, more than one varn-format call can take");
         return;
     }
+    start.starter = m_starter.threads() > 0 ? &m_starter : nullptr;
     start.hashed_alone = m_settings.converted[position];
     if (!start.hashed_alone) {
         start.output_file = m_hasher->create_file(position);

@@ -18,6 +18,7 @@
 #include "discovery/changed_lines.hpp"
 #include "discovery/comparison.hpp"
 #include "discovery/formatter.hpp"
+#include "commands/child_starter.hpp"
 #include "trees/blob_hasher.hpp"
 #include "trees/content_reader.hpp"
 #include "trees/entry_table.hpp"
@@ -74,6 +75,8 @@ private:
     std::size_t m_next = 0;
     std::size_t m_done = 0;
     bool m_stopped = false;
+    // Declared before every child it may start, so that it outlives them.
+    commands::ChildStarter m_starter;
     std::optional<ContentReader> m_reader;
     std::optional<BlobHasher> m_hasher;
     std::vector<std::unique_ptr<BlobPipeline>> m_running;

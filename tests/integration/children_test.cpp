@@ -232,15 +232,20 @@ TEST(Children, ARunKilledOutrightLeavesNoChildAndNoTemporaryIndex)
         std::string name;
         bool whole_group;
         bool wrapper;  // the formatter is a script that runs the stand-in without `exec`
+        int files;     // enough of them, and the children are started on threads of their own
     };
     const std::vector<Case> cases = {
-        {"the tool's process group", true, false},
-        {"the tool alone", false, false},
-        {"the tool's process group, a wrapper that does not exec", true, true},
+        {"the tool's process group", true, false, 3},
+        {"the tool alone", false, false, 3},
+        {"the tool's process group, a wrapper that does not exec", true, true, 3},
+        {"the tool's process group, many files", true, false, 40},
     };
-    const std::vector<std::string> names = {"a.c", "b.c", "c.c"};
     for (const Case& row : cases) {
         SCOPED_TRACE(row.name);
+        std::vector<std::string> names;
+        for (int i = 0; i < row.files; ++i) {
+            names.push_back(std::to_string(i) + ".c");
+        }
         TempRepo repo;
         for (const std::string& name : names) {
             repo.write(name, "int a;\n");

@@ -7,6 +7,7 @@
 #include "support/run_checks.hpp"
 #include "support/temp_repo.hpp"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -197,8 +198,11 @@ TEST(EachCommit, AContentFormattedBeforeIsNotFormattedAgain)
     ChildResult result = repo.run_tool({"--each-commit", "main"});
 
     EXPECT_EQ(result.status, 1) << result.err;
-    EXPECT_EQ(formatting_calls(repo), (Lines{"--lines=2:2 --assume-filename=a.c", "--lines=3:3 --assume-filename=b.c",
-                                             "--lines=6:6 --assume-filename=a.c"}));
+    // The files of one round are formatted at the same time: their calls come in any order.
+    Lines calls = formatting_calls(repo);
+    std::sort(calls.begin(), calls.end());
+    EXPECT_EQ(calls, (Lines{"--lines=2:2 --assume-filename=a.c", "--lines=3:3 --assume-filename=b.c",
+                            "--lines=6:6 --assume-filename=a.c"}));
     EXPECT_EQ(repo.read("a.c"), numbered(8, {{2, "int x2;"}}));
     EXPECT_EQ(changed_paths(repo, "HEAD"), Lines{"a.c"});
     EXPECT_EQ(changed_paths(repo, "HEAD~1"), Lines{"a.c"});

@@ -27,6 +27,7 @@ TEST(Interrupts, SignalEndsTheRunAndItsChildrenAndRemovesTheTemporaryIndex)
         std::string name;
         int signal_number;
         std::vector<std::string> args;
+        int files = 3;  // with enough of them the children are started on threads of their own
     };
     const std::vector<Case> cases = {
         {"SIGTERM, working tree", SIGTERM, {}},
@@ -36,10 +37,14 @@ TEST(Interrupts, SignalEndsTheRunAndItsChildrenAndRemovesTheTemporaryIndex)
         {"SIGTERM, staged", SIGTERM, {"--staged"}},
         {"SIGINT, two commits", SIGINT, {"--diff", "HEAD~1", "HEAD"}},
         {"SIGTERM, several files formatting at once", SIGTERM, {"--jobs=3"}},
+        {"SIGTERM, many files formatting at once", SIGTERM, {"--jobs=3"}, 40},
     };
-    const std::vector<std::string> names = {"a.c", "b.c", "c.c"};
     for (const Case& row : cases) {
         SCOPED_TRACE(row.name);
+        std::vector<std::string> names;
+        for (int i = 0; i < row.files; ++i) {
+            names.push_back(std::string(1, static_cast<char>('a' + i % 26)) + std::to_string(i / 26) + ".c");
+        }
         TempRepo repo;
         for (const std::string& name : names) {
             repo.write(name, "int a;\nint b;\n");
