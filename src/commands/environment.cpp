@@ -1,7 +1,9 @@
 #include "commands/environment.hpp"
 
 #include "commands/fatal.hpp"
+#include "commands/git.hpp"
 #include "commands/portability.hpp"
+#include "commands/run.hpp"
 
 #include <cerrno>
 #include <cstdlib>
@@ -72,6 +74,23 @@ void make_absolute(const char* name)
     set_variable(name, absolute.lexically_normal().string());
 }
 
+// Git finds the repository of a working tree named alone from the current directory, which the
+// run leaves for the top level of that tree, where Git would find none (or another).
+void name_the_repository_of_a_lone_working_tree()
+{
+    const char* work_tree = std::getenv("GIT_WORK_TREE");
+    if (work_tree == nullptr || *work_tree == '\0' || std::getenv("GIT_DIR") != nullptr) {
+        return;
+    }
+    CapturedRun answer = capture(git_command({"rev-parse", "--absolute-git-dir"}));
+    std::string path = std::move(answer.output.out);
+    if (answer.status != 0 || path.size() < 2 || path.back() != '\n') {
+        return;  // no repository here: the run's first question to Git says so in Git's words
+    }
+    path.pop_back();
+    set_variable("GIT_DIR", path);
+}
+
 }  // namespace
 
 void prepare_tool_environment()
@@ -86,6 +105,7 @@ void prepare_tool_environment()
     set_variable("GIT_CONFIG_PARAMETERS", settings + "'core.safecrlf=false'");
     make_absolute("GIT_DIR");
     make_absolute("GIT_WORK_TREE");
+    name_the_repository_of_a_lone_working_tree();
 }
 
 }  // namespace gvf::commands

@@ -39,7 +39,9 @@ private:
 //   - core.safecrlf off (added last to the command-line settings Git was given), since the
 //     tool's blobs are never committed;
 //   - a relative GIT_DIR or GIT_WORK_TREE becomes absolute, so that it still names the same
-//     directory after the run moves to the top level.
+//     directory after the run moves to the top level; a GIT_WORK_TREE without GIT_DIR gets the
+//     GIT_DIR of the repository Git finds from the current directory (one `git rev-parse`,
+//     after the variables above are set), as Git itself takes that pair.
 void prepare_tool_environment();
 
 }  // namespace gvf::commands

@@ -102,6 +102,45 @@ TEST(GitEnvironment, RelativeRepositoryPathsFromASubdirectory)
     expect_no_temporary_index(repo);
 }
 
+// A working tree named alone (GIT_WORK_TREE, no GIT_DIR) belongs, as Git takes it, to the
+// repository of the current directory, which the run keeps after it moves to that tree: a
+// checkout kept outside the repository, and a bare repository checked against an export of its
+// files (where the formatter finds the project's ignore file).
+TEST(GitEnvironment, AWorkingTreeNamedAloneBelongsToTheRepositoryOfTheCurrentDirectory)
+{
+    TempRepo repo;
+    repo.write(".varn-format-ignore", "vendor/*\n");
+    repo.write("a.c", "int a;\n");
+    repo.write("vendor/v.c", "int v;\n");
+    std::string base = split_lines(repo.commit_all())[0];
+    std::filesystem::create_directories(repo.path("../elsewhere"));
+    for (std::string name : {".varn-format-ignore", "a.c", "vendor/v.c"}) {
+        std::filesystem::create_directories(std::filesystem::path(repo.path("../elsewhere/" + name)).parent_path());
+        std::filesystem::copy_file(repo.path(name), repo.path("../elsewhere/" + name));
+    }
+    repo.write("../elsewhere/a.c", "int a;  \n");
+    UserIndexCheck index(repo);
+
+    ToolRun run;
+    run.env = {{"GIT_WORK_TREE", repo.path("../elsewhere")}};
+    run.args = {"--diff"};
+    ChildResult shown = repo.run_tool_with(run);
+    EXPECT_EQ(shown.status, 1) << shown.err;
+    EXPECT_EQ(diff_changes(shown.out), (Lines{"-int a;  ", "+int a;"}));
+    index.expect_untouched();
+
+    repo.write("a.c", "int a;  \n");
+    repo.write("vendor/v.c", "int v;  \n");
+    std::string pushed = split_lines(repo.commit_all())[0];
+    repo.git({"clone", "-q", "--bare", repo.path(), repo.path("../server.git")});
+    repo.write("../elsewhere/vendor/v.c", "int v;  \n");
+    run.subdirectory = "../server.git";
+    run.args = {"--diff", base, pushed};
+    ChildResult checked = repo.run_tool_with(run);
+    EXPECT_EQ(checked.status, 1) << checked.err;
+    EXPECT_EQ(diff_changes(checked.out), (Lines{"-int a;  ", "+int a;"}));
+}
+
 // A formatter wrapper that asks Git which files are tracked sees the user's index.
 TEST(GitEnvironment, TheFormatterSeesTheUsersIndex)
 {
