@@ -9,7 +9,10 @@ namespace gvf::commands {
 
 namespace {
 
-constexpr std::size_t k_most_threads = 4;
+// A start keeps its thread for a fraction of the time a formatter runs (a quarter with the
+// fastest formatter on an idle machine, more on a busy one): one thread for every two jobs keeps
+// the jobs filled, and a few more than 8 gained nothing measurable.
+constexpr std::size_t k_most_threads = 8;
 constexpr std::size_t k_fewest_children = 32;
 
 }  // namespace
@@ -19,7 +22,7 @@ std::size_t starting_threads(std::size_t jobs, std::size_t children)
     if (jobs <= 1 || children < k_fewest_children) {
         return 0;
     }
-    return std::min(jobs - 1, k_most_threads);
+    return std::clamp<std::size_t>(jobs / 2, 1, k_most_threads);
 }
 
 ChildStarter::ChildStarter(std::size_t threads)
