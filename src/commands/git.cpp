@@ -16,10 +16,16 @@ Command git_command(std::initializer_list<std::string_view> words)
 
 std::string git_dir()
 {
-    // Outside a repository this is the run's first question to Git; Git's own message says it.
-    RunOptions only_gits_message;
-    only_gits_message.name_command = false;
-    return run(git_command({"rev-parse", "--git-dir"}), only_gits_message);
+    // Asked once: the repository does not move during a run, and an absolute path stays right
+    // when the run moves to the top level.
+    static std::string known;
+    if (known.empty()) {
+        // Outside a repository this is the run's first question to Git; Git's own message says it.
+        RunOptions only_gits_message;
+        only_gits_message.name_command = false;
+        known = run(git_command({"rev-parse", "--absolute-git-dir"}), only_gits_message);
+    }
+    return known;
 }
 
 std::string show_toplevel()

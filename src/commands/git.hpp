@@ -13,7 +13,7 @@ namespace gvf::commands {
 // "git" followed by `words`.
 Command git_command(std::initializer_list<std::string_view> words);
 
-// The repository directory as `git rev-parse --git-dir` prints it; outside a repository the
+// The repository directory's absolute path, asked of Git once a run; outside a repository the
 // run ends with Git's message alone.
 std::string git_dir();
 

@@ -20,7 +20,7 @@ commands::Command diff_command(bool literal_paths)
     if (literal_paths) {
         command.push_back("--literal-pathspecs");
     }
-    for (const char* word : {"diff-tree", "-p", "-U0", "--no-color", "-M", "-C", "--ignore-submodules=all"}) {
+    for (const char* word : {"diff-tree", "-p", "-U0", "--full-index", "--no-color", "-M", "-C", "--ignore-submodules=all"}) {
         command.push_back(word);
     }
     return command;

@@ -38,14 +38,34 @@ void filter_symlinks(ChangedLines& changed_lines, Side side)
     });
 }
 
+// Whether the index may hold a conflict: an operation that stops on conflicts is under way in
+// this working tree, or a changed line looks like a marker one leaves. Otherwise the index is not
+// read at all: in a large repository that would cost more than the rest of a small change.
+bool conflicts_may_be_left(const ChangedLines& changed_lines)
+{
+    if (changed_lines.conflict_marker_seen()) {
+        return true;
+    }
+    std::string git_dir = commands::git_dir();
+    for (const char* state : {"MERGE_HEAD", "CHERRY_PICK_HEAD", "REVERT_HEAD", "rebase-merge", "rebase-apply"}) {
+        struct stat status;
+        if (lstat((git_dir + "/" + state).c_str(), &status) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
 // Removes what the working tree cannot be formatted for; returns the unresolved conflicts
-// among the changed files with an allowed extension, in diff order.
+// among the changed files with an allowed extension, in diff order. (Files outside the sparse
+// checkout, and files whose working copy the diff did not read, are found when their working
+// copies are stored: see trees/working_copy_check.hpp.)
 std::vector<std::string> filter_by_index_state(ChangedLines& changed_lines, Side side,
                                                const std::vector<std::string>& allowed)
 {
     std::vector<std::string> conflicts;
-    if (side == Side::working_tree && !changed_lines.empty()) {
-        IndexStates states = IndexStates::read([&](const std::string& name) { return changed_lines.contains(name); });
+    if (side == Side::working_tree && !changed_lines.empty() && conflicts_may_be_left(changed_lines)) {
+        IndexStates states = IndexStates::of(changed_lines.names());
         changed_lines.remove_if([&](const FileRanges& entry) {
             std::string name(entry.file);
             if (states.is_unmerged(name)) {

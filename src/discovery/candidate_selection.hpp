@@ -11,7 +11,10 @@
 //   - the files whose extension is not allowed;
 //   - symbolic links, as the side being formatted has them: the mode the diff gives the new side
 //     (the staged entry, the commit's tree entry), and in the working tree also the file system;
-//   - in the working tree, unmerged files and files outside the sparse checkout (skip-worktree);
+//   - in the working tree, unmerged files (and files outside the sparse checkout), when a
+//     conflict may be left: an operation that stops on conflicts is under way, or a changed line
+//     looks like a conflict marker; otherwise the index is not read here at all (the working
+//     copies' check finds what the diff did not read: trees/working_copy_check.hpp);
 //   - the files the formatter's own ignore rules exclude (`binary -list-ignored NAME...`), which
 //     it finds only in a checkout: without a working tree no file is ignored;
 // then writes the verbose report. Each unresolved conflict with an allowed extension is named on

@@ -21,7 +21,36 @@ std::uint32_t narrow(std::size_t value)
 
 }  // namespace
 
-void ChangedLines::add_range(std::string_view file, Range range, std::uint32_t mode)
+std::uint32_t ChangedLines::store_id(std::string_view id)
+{
+    if (id.empty()) {
+        return k_no_id;
+    }
+    if (m_id_length == 0) {
+        m_id_length = id.size();
+    }
+    if (id.size() != m_id_length) {
+        commands::die("unexpected object id \"" + std::string(id) + "\" in Git's diff");
+    }
+    std::size_t slot = m_ids.size() / m_id_length;
+    if (slot >= k_no_id) {
+        commands::die("too many changed files");
+    }
+    m_ids.append(id);
+    return static_cast<std::uint32_t>(slot);
+}
+
+void ChangedLines::set_id(std::size_t position, std::string_view id)
+{
+    Entry& entry = m_entries[position];
+    if (entry.id_slot != k_no_id && id.size() == m_id_length) {
+        m_ids.replace(entry.id_slot * m_id_length, m_id_length, id);
+    } else {
+        entry.id_slot = store_id(id);
+    }
+}
+
+void ChangedLines::add_range(std::string_view file, Range range, std::uint32_t mode, std::string_view id)
 {
     // A diff names each file once, so the last entry is nearly always the one.
     std::optional<std::size_t> position;
@@ -34,7 +63,7 @@ void ChangedLines::add_range(std::string_view file, Range range, std::uint32_t m
         if (m_entries.size() >= k_most_files) {
             commands::die("too many changed files");
         }
-        m_entries.push_back(Entry{m_names.size(), m_ranges.size(), narrow(file.size()), 0, mode});
+        m_entries.push_back(Entry{m_names.size(), m_ranges.size(), narrow(file.size()), 0, mode, store_id(id)});
         m_names.append(file);
         position = m_entries.size() - 1;
         index_entry(*position);
@@ -54,8 +83,13 @@ void ChangedLines::add_range(std::string_view file, Range range, std::uint32_t m
 
 FileRanges ChangedLines::view(const Entry& entry) const
 {
+    std::string_view id;
+    if (entry.id_slot != k_no_id) {
+        id = std::string_view(m_ids).substr(entry.id_slot * m_id_length, m_id_length);
+    }
     return FileRanges{std::string_view(m_names).substr(entry.name_begin, entry.name_size),
-                      std::span<const Range>(m_ranges).subspan(entry.ranges_begin, entry.range_count), entry.mode};
+                      std::span<const Range>(m_ranges).subspan(entry.ranges_begin, entry.range_count), entry.mode,
+                      id};
 }
 
 std::size_t ChangedLines::first_slot(std::string_view file) const
@@ -124,7 +158,8 @@ std::vector<FileRangesCopy> ChangedLines::copies() const
     std::vector<FileRangesCopy> copies;
     for (const Entry& entry : m_entries) {
         FileRanges file = view(entry);
-        copies.push_back(FileRangesCopy{std::string(file.file), {file.ranges.begin(), file.ranges.end()}, file.mode});
+        copies.push_back(FileRangesCopy{std::string(file.file), {file.ranges.begin(), file.ranges.end()}, file.mode,
+                                        std::string(file.id)});
     }
     return copies;
 }

@@ -7,8 +7,8 @@
 // removes files in place; the formatting run reads what is left.
 //
 // A change can name a hundred thousand files, so each name is held once: every name in one
-// string, every range in one array, an entry of offsets into both a file, and a table of entry
-// positions by the hash of their names. Files are read as `FileRanges` views into that store,
+// string, every range in one array, every object id in one string, an entry of offsets into
+// them a file, and a table of entry positions by the hash of their names. Files are read as `FileRanges` views into that store,
 // valid until the next change of the `ChangedLines`.
 
 #include <algorithm>
@@ -41,6 +41,7 @@ struct FileRanges {
     std::string_view file;
     std::span<const Range> ranges;
     std::uint32_t mode = 0;  // of the new side, as the diff gives it
+    std::string_view id;     // the new side's object id as the diff printed it; empty: none given
 };
 
 // A file of the change as a value of its own (to compare or keep beyond the `ChangedLines`).
@@ -48,6 +49,7 @@ struct FileRangesCopy {
     std::string file;
     std::vector<Range> ranges;
     std::uint32_t mode = 0;
+    std::string id = {};
 
     bool operator==(const FileRangesCopy&) const = default;
 };
@@ -56,9 +58,16 @@ class ChangedLines {
 public:
     class Iterator;
 
-    // Adds a range to `file`; `mode` is recorded when this creates the file's entry.
-    void add_range(std::string_view file, Range range, std::uint32_t mode = 0);
+    // Adds a range to `file`; `mode` and `id` are recorded when this creates the file's entry.
+    void add_range(std::string_view file, Range range, std::uint32_t mode = 0, std::string_view id = {});
     void add_unmerged(std::string file) { m_unmerged.push_back(std::move(file)); }
+    // Gives the file at `position` its object id (one of the length every id of the change has).
+    void set_id(std::size_t position, std::string_view id);
+
+    // Whether an added line of the change looks like a conflict marker ("<<<<<<< ", "=======",
+    // ">>>>>>> ", "||||||| " at the start of a line, of any marker size from 7 on).
+    void note_conflict_marker() { m_conflict_marker_seen = true; }
+    bool conflict_marker_seen() const { return m_conflict_marker_seen; }
 
     // Removes every file for which `should_remove(FileRanges)` is true, keeping the order.
     template <typename Predicate>
@@ -86,12 +95,15 @@ public:
     const std::vector<std::string>& unmerged() const { return m_unmerged; }
 
 private:
+    static constexpr std::uint32_t k_no_id = 0xFFFFFFFF;
+
     struct Entry {
         std::size_t name_begin;
         std::size_t ranges_begin;
         std::uint32_t name_size;
         std::uint32_t range_count;
         std::uint32_t mode;
+        std::uint32_t id_slot;  // its id's place in `m_ids`, in ids; `k_no_id`: none
     };
 
     FileRanges view(const Entry& entry) const;
@@ -99,7 +111,12 @@ private:
     void rebuild_index();
     std::size_t first_slot(std::string_view file) const;
 
+    std::uint32_t store_id(std::string_view id);
+
     std::string m_names;
+    std::string m_ids;  // every id of the same length, one after the other
+    std::size_t m_id_length = 0;
+    bool m_conflict_marker_seen = false;
     std::vector<Range> m_ranges;
     std::vector<Entry> m_entries;
     // Open addressing: an entry's position + 1 in each used slot, 0 in a free one; at most half

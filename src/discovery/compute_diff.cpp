@@ -78,7 +78,7 @@ commands::Process compute_diff(const Comparison& comparison, const std::vector<s
     spawn.in = commands::StreamSpec::empty_input();
     spawn.out = commands::StreamSpec::pipe();
     return commands::Process(
-        diff_command(comparison, {"-p", "-U0", "--no-color", "-M", "-C", "--ignore-submodules=all"}, files),
+        diff_command(comparison, {"-p", "-U0", "--full-index", "--no-color", "-M", "-C", "--ignore-submodules=all"}, files),
         std::move(spawn));
 }
 

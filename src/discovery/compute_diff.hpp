@@ -3,7 +3,9 @@
 //
 // `compute_diff` starts `git diff-index -p -U0` (the working tree or the index against the
 // base) or `git diff-tree -p -U0` (the base against the formatted commit), with rename and
-// copy detection, restricted to `files`, with Git's messages going straight to the user. Colour
+// copy detection, restricted to `files`, with Git's messages going straight to the user. Its
+// object ids are in full (`--full-index`): each names the content whose lines the diff numbered,
+// which is the content formatted. Colour
 // is turned off: Git colours even these diffs when it believes a pager is in use (`git -p`,
 // `pager.varn-format`), and the escape codes would hide every file header. `extract_lines`
 // reads its output line by line and keeps only the changed ranges, never the diff text. A

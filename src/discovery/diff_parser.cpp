@@ -2,6 +2,7 @@
 
 #include "discovery/quoted_path.hpp"
 
+#include <algorithm>
 #include <limits>
 
 namespace gvf::discovery {
@@ -79,6 +80,19 @@ bool starts_with(std::string_view text, std::string_view start)
 
 }  // namespace
 
+bool looks_like_conflict_marker(std::string_view line)
+{
+    // As Git finds leftover markers: one marker character repeated, then a space or the line's
+    // end; of any run from Git's default marker size on, as the attribute may make it longer.
+    constexpr std::size_t k_marker_size = 7;
+    if (line.empty() || std::string_view("<>=|").find(line.front()) == std::string_view::npos) {
+        return false;
+    }
+    std::size_t run = std::min(line.find_first_not_of(line.front()), line.size());
+    return run >= k_marker_size && (run == line.size() || line[run] == ' ' || line[run] == '\t' ||
+                                    line[run] == '\r' || line[run] == '\n');
+}
+
 std::optional<HunkHeader> parse_hunk_header(std::string_view line)
 {
     constexpr std::string_view prefix = "@@ -";
@@ -119,6 +133,7 @@ void DiffParser::read_extended_header(std::string_view line)
 {
     if (starts_with(line, "diff --git ")) {
         m_new_mode = 0;
+        m_new_id.clear();
     } else if (starts_with(line, "new file mode ")) {
         m_new_mode = parse_mode(line.substr(14)).value_or(0);
     } else if (starts_with(line, "new mode ")) {
@@ -130,6 +145,12 @@ void DiffParser::read_extended_header(std::string_view line)
         std::size_t space = rest.find(' ');
         if (space != std::string_view::npos) {
             m_new_mode = parse_mode(rest.substr(space + 1)).value_or(0);
+        }
+        std::size_t dots = rest.find("..");
+        if (dots != std::string_view::npos && dots < space) {
+            std::string_view id = rest.substr(dots + 2, space == std::string_view::npos ? space : space - dots - 2);
+            // A deleted file's new side is all zeros: no object.
+            m_new_id = id.find_first_not_of('0') == std::string_view::npos ? std::string() : std::string(id);
         }
     } else if (starts_with(line, "* Unmerged path ")) {
         // Git writes this name as it is, unquoted.
@@ -157,6 +178,9 @@ bool DiffParser::consume_body_line(std::string_view line)
         return true;
     case '+':
         --m_new_left;
+        if (!m_changed_lines.conflict_marker_seen() && looks_like_conflict_marker(line.substr(1))) {
+            m_changed_lines.note_conflict_marker();
+        }
         return true;
     case ' ':
         --m_old_left;
@@ -184,7 +208,7 @@ void DiffParser::feed(std::string_view line)
         m_new_left = hunk->new_count;
         if (hunk->new_start != 0 && is_kept(m_current_file)) {
             Range range{hunk->new_start, hunk->new_count == 0 ? 1 : hunk->new_count, hunk->new_count == 0};
-            m_changed_lines.add_range(m_current_file, range, m_new_mode);
+            m_changed_lines.add_range(m_current_file, range, m_new_mode, m_new_id);
         }
     }
 }

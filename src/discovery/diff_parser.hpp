@@ -9,9 +9,10 @@
 // are content, even an added line that itself begins with "++ ".
 //
 // Between a "diff --git" line and its hunks, the extended header gives the new side's mode
-// ("new file mode M", "new mode M", or "index A..B M" when both sides share it), which the file's
-// entry keeps; "* Unmerged path NAME" (the index compared with a commit during a conflict) is
-// recorded as unmerged. Renames and copies need nothing of their own: the "+++ " line names the
+// ("new file mode M", "new mode M", or "index A..B M" when both sides share it) and its object
+// id (B, in full with `--full-index`), which the file's entry keeps; "* Unmerged path NAME" (the index compared with a commit during a conflict) is
+// recorded as unmerged. An added line that looks like a conflict marker is noted (see
+// `ChangedLines::conflict_marker_seen`). Renames and copies need nothing of their own: the "+++ " line names the
 // new path and the hunks hold only the edited lines.
 
 #include "discovery/changed_lines.hpp"
@@ -55,7 +56,11 @@ private:
     std::int64_t m_old_left = 0;
     std::int64_t m_new_left = 0;
     std::uint32_t m_new_mode = 0;  // of the current file's new side; 0 until the header gives it
+    std::string m_new_id;          // the same for its object id, from the "index" line
 };
+
+// Whether an added line (without its "+") looks like a conflict marker that a merge leaves.
+bool looks_like_conflict_marker(std::string_view line);
 
 // Parses a whole diff text; for tests and small inputs.
 ChangedLines parse_diff_text(std::string_view text);

@@ -70,11 +70,14 @@ ChangedLines keep_lines_changed_from(const ChangedLines& lines, const ChangedLin
             continue;
         }
         for (const Range& range : intersect_ranges(file.ranges, other[*position].ranges)) {
-            kept.add_range(file.file, range, file.mode);
+            kept.add_range(file.file, range, file.mode, file.id);
         }
     }
     for (const std::string& name : lines.unmerged()) {
         kept.add_unmerged(name);
+    }
+    if (lines.conflict_marker_seen()) {
+        kept.note_conflict_marker();
     }
     return kept;
 }

@@ -8,7 +8,7 @@
 #include "discovery/candidate_selection.hpp"
 #include "outcome/changed_files.hpp"
 #include "outcome/confined_tree.hpp"
-#include "trees/entry_table.hpp"
+#include "trees/tree_maker.hpp"
 
 namespace gvf::frontend {
 
@@ -61,18 +61,13 @@ void BranchFormatter::format_commits(const std::vector<outcome::BranchCommit>& c
             commands::write_line("formatting " + outcome::describe_commit(commits[i]));
         }
         if (!planned.candidates.empty() && discovery::select_candidates(planned.candidates, selection)) {
-            for (const discovery::FileRanges& file : planned.candidates) {
-                // "MODE ID": the commit changed the file, so its entry is in the commit's changes.
-                auto found = changed[i].entries.find(std::string(file.file));
-                if (found == changed[i].entries.end()) {
-                    commands::die("no entry of " + commands::display_name(file.file) + " in " + commits[i].short_id);
-                }
-                const std::string& entry = found->second;
-                std::size_t space = entry.find(' ');
+            // The diff gives each file's id and mode in the commit.
+            for (std::size_t position = 0; position < planned.candidates.size(); ++position) {
+                discovery::FileRanges file = planned.candidates[position];
                 planned.jobs.push_back(m_jobs.size());
-                m_jobs.push_back(trees::FormattingJob{
-                    std::string(file.file), entry.substr(space + 1), trees::parse_mode(entry.substr(0, space)).value_or(0),
-                    std::vector<discovery::Range>(file.ranges.begin(), file.ranges.end())});
+                m_jobs.push_back(trees::FormattingJob{std::string(file.file), std::string(file.id), file.mode,
+                                                      std::vector<discovery::Range>(file.ranges.begin(),
+                                                                                    file.ranges.end())});
             }
         }
         m_planned.push_back(std::move(planned));
@@ -89,7 +84,7 @@ trees::TreeEntries BranchFormatter::formatted_files(const PlannedCommit& planned
     trees::TreeEntries candidates;
     for (std::size_t position = 0; position < planned.jobs.size(); ++position) {
         const trees::FormattingJob& job = m_jobs[planned.jobs[position]];
-        std::string entry = trees::mode_text(job.mode).substr(1) + " " + m_formatted_blobs[planned.jobs[position]];
+        std::string entry = trees::mode_word(job.mode) + " " + m_formatted_blobs[planned.jobs[position]];
         if (m_formatted_blobs[planned.jobs[position]] != job.blob) {
             formatted[job.path] = entry;
         }

@@ -131,6 +131,7 @@ int show_or_apply(const Options& options, discovery::Side side, bool trust_file_
     int verbosity = options.verbosity();
     outcome::ApplyRequest request{side, options.force, options.patch, options.merge, trust_file_modes, verbosity};
     request.untracked = &untracked;
+    request.hidden_edits = trees.hidden_edits;
     return outcome::apply_changes(trees.old_tree, trees.new_tree, request);
 }
 
@@ -197,9 +198,9 @@ int run_tool(const std::string& program, const std::vector<std::string>& argumen
         make_comparison(commits_and_files, options),
         discovery::Formatter{formatter_path(options), options.style},
         options.jobs,
-        config_flag(config, "core.filemode", true),
         verbosity,
     };
+    bool trust_file_modes = config_flag(config, "core.filemode", true);
 
     // Taken before the change is read: a run that read it while another wrote files would see
     // them half written.
@@ -225,7 +226,7 @@ int run_tool(const std::string& program, const std::vector<std::string>& argumen
     if (!trees) {
         return 0;
     }
-    return show_or_apply(options, request.comparison.side, request.trust_file_modes, untracked, *trees, lock);
+    return show_or_apply(options, request.comparison.side, trust_file_modes, untracked, *trees, lock);
 }
 
 }  // namespace gvf::frontend

@@ -66,25 +66,28 @@ Plan make_plan(ChangedFiles files, const ApplyRequest& request)
     Plan plan;
     plan.plans.assign(files.size(), FilePlan{});
     // `git diff-files` trusts entries marked assume-unchanged (or core.ignoreStat); the staged
-    // content is checked against the working copy itself, so that no edit is lost unforced.
-    bool check_staged = request.side == discovery::Side::index && !request.force && !request.merge;
+    // content, and a working copy the diff did not read, are checked against the working copy
+    // itself, so that no edit is lost unforced.
+    std::unordered_set<std::string_view> hidden(request.hidden_edits.begin(), request.hidden_edits.end());
+    bool check_by_content = !request.force && !request.merge;
     std::vector<UnstagedChange> missed;
     hash_working_files(files.size(), name_at(files), [&](std::size_t i, std::optional<std::string_view> now) {
         bool as_formatted = now == std::optional<std::string_view>(files[i].old_blob);
-        if (check_staged && !as_formatted) {
+        bool diffed_elsewhere = request.side == discovery::Side::index || hidden.count(files[i].name) != 0;
+        if (check_by_content && diffed_elsewhere && !as_formatted) {
             missed.push_back(UnstagedChange{now ? "M" : "D", std::string(files[i].name)});
         }
         FilePlan& file = plan.plans[i];
         file.merged = request.merge && !as_formatted;
         // Without a merge the working copy of the working-tree side must be what was formatted;
         // otherwise it must stay as the run saw it now.
-        file.formatted_here = request.side == discovery::Side::working_tree && !file.merged;
+        file.formatted_here = !diffed_elsewhere && !file.merged;
         if (!file.formatted_here && !as_formatted) {
             plan.seen_otherwise.emplace(i, now ? std::optional<std::string>(*now) : std::nullopt);
         }
     });
     if (!missed.empty()) {
-        report_unstaged_changes(missed, true);
+        report_unstaged_changes(missed, request.side == discovery::Side::index);
         commands::fatal_stop(2);
     }
     std::vector<bool> converted =

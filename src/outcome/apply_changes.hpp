@@ -32,6 +32,9 @@ struct ApplyRequest {
     // Files Git does not track (the working-tree side only): wholly unstaged, since no staged
     // content stands behind them. Named relative to the top level.
     const std::unordered_set<std::string>* untracked = nullptr;
+    // Working copies that are not the content formatted although the diff took them to be (they
+    // are marked assumed unchanged): unstaged changes, whatever `git diff-files` says.
+    std::vector<std::string> hidden_edits = {};
 };
 
 // Writes (or offers) the formatted files and reports them: "changed files:" and one line a file,

@@ -39,16 +39,16 @@ public:
             commands::die("cannot write " + m_hasher->file_path(position));
         }
         out.close();
-        m_hasher->submit(position, file.mode);
-        m_names.push_back(file.name);
-        while (m_names.size() >= k_blobs_in_flight) {
+        m_hasher->submit(position);
+        m_waiting.push_back(Waiting{file.name, file.mode});
+        while (m_waiting.size() >= k_blobs_in_flight) {
             take_ids();
         }
     }
 
     std::string finish()
     {
-        while (!m_names.empty()) {
+        while (!m_waiting.empty()) {
             take_ids();
         }
         if (m_hasher) {
@@ -78,8 +78,8 @@ private:
         round.wait();
         m_hasher->handle(round);
         while (std::optional<trees::BlobHasher::Result> result = m_hasher->take_result()) {
-            add(result->mode_text, result->blob, m_names.front());
-            m_names.pop_front();
+            add(m_waiting.front().mode, result->blob, m_waiting.front().name);
+            m_waiting.pop_front();
         }
     }
 
@@ -87,7 +87,11 @@ private:
     std::optional<trees::TemporaryIndexScope> m_scope;
     std::optional<trees::TreeWriter> m_writer;
     std::optional<trees::BlobHasher> m_hasher;
-    std::deque<std::string> m_names;  // of the contents handed to Git, in order
+    struct Waiting {
+        std::string name;
+        std::string mode;
+    };
+    std::deque<Waiting> m_waiting;  // the contents handed to Git, in order
     std::size_t m_next_position = 0;
 };
 

@@ -9,6 +9,7 @@
 #include "outcome/stored_content.hpp"
 #include "outcome/way_back.hpp"
 #include "outcome/working_files.hpp"
+#include "trees/working_copies.hpp"
 
 namespace gvf::outcome {
 
@@ -25,7 +26,7 @@ NameAt name_at(const ChangedFiles& files)
 void check_unchanged(const Plan& plan, PendingWrites& writes)
 {
     auto changed = [&](std::size_t i) {
-        commands::die(commands::display_name(plan.files[i].name) + " changed while it was being formatted; run again");
+        commands::die(trees::changed_while_formatting(plan.files[i].name));
     };
     hash_working_files(
         plan.files.size(), name_at(plan.files),

@@ -41,10 +41,10 @@ commands::Fd BlobHasher::create_file(std::size_t position) const
     return m_directory.create(position);
 }
 
-void BlobHasher::submit(std::size_t position, std::string mode_text)
+void BlobHasher::submit(std::size_t position)
 {
     m_paths.queue(path_line(m_directory.file_path(position)));
-    m_outstanding.push_back(Result{position, std::move(mode_text), {}});
+    m_outstanding.push_back(Result{position, {}});
     // Most names fit at once; the rest waits for room in the next round.
     if (!m_paths.write_to(m_process.input().get())) {
         fail();

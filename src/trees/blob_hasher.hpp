@@ -1,12 +1,12 @@
 #pragma once
-// The one writer of the formatted blobs of every path that Git does not convert.
+// The one writer of the formatted blobs.
 //
 // A `BlobHasher` keeps one `git hash-object -w --no-filters --stdin-paths` running (the tool's
-// environment) and a scratch directory in the repository directory for the files it hashes. A pipeline writes its formatted
-// content to `create_file(position)`; once the file is complete, `submit` hands its name to Git,
-// and the id comes back through `take_result`, in the order submitted, after which the file is
-// removed. Storing the bytes as they are gives the blob `git hash-object --path=NAME` would
-// give, since no conversion applies to these paths (see conversion_check.hpp). The hasher is
+// environment) and a scratch directory in the repository directory for the files it hashes. A
+// pipeline writes its formatted content to `create_file(position)`; once the file is complete,
+// `submit` hands its name to Git, and the id comes back through `take_result`, in the order
+// submitted, after which the file is removed. The content is stored as it is: it is the
+// formatting of a content in the form Git stores, so no conversion applies to it. The hasher is
 // driven by the formatting queue's rounds of waiting.
 
 #include "commands/process.hpp"
@@ -29,8 +29,8 @@ public:
     commands::Fd create_file(std::size_t position) const;
     std::string file_path(std::size_t position) const { return m_directory.file_path(position); }
 
-    // Hashes the complete file of `position`; `mode_text` comes back with its id.
-    void submit(std::size_t position, std::string mode_text);
+    // Hashes the complete file of `position`.
+    void submit(std::size_t position);
     bool idle() const { return m_outstanding.empty(); }
 
     void add_to(PollRound& round);
@@ -38,7 +38,6 @@ public:
 
     struct Result {
         std::size_t position;
-        std::string mode_text;
         std::string blob;
     };
     std::optional<Result> take_result();

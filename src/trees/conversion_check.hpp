@@ -1,16 +1,18 @@
 #pragma once
-// Which candidate paths Git converts when it stores their content.
+// Which paths Git converts between the content it stores and the file it checks out.
 //
-// `git hash-object --path=NAME` applies NAME's conversion (line endings by the `text`, `eol` and
-// `crlf` attributes or `core.autocrlf`, `ident`, a `filter` driver, a `working-tree-encoding`);
-// for a path with none of them, storing the bytes as they are gives the same blob, so those
-// blobs can all be written by one long-lived Git process. `find_converted_paths` asks
+// A checkout (and `git hash-object --path=NAME`, the other way) applies NAME's conversion (line
+// endings by the `text`, `eol` and `crlf` attributes or `core.autocrlf`, `ident`, a `filter`
+// driver, a `working-tree-encoding`); for a path with none of them the working copy is the
+// stored content byte for byte. The formatting itself needs none of this (it reads and stores
+// every content in the form Git stores it); writing the result does. `find_converted_paths` asks
 // `git config --get core.autocrlf` and, unless that converts every path, one
 // `git check-attr --stdin -z` fed every candidate; a path counts as converted unless each of
 // those attributes is unspecified or unset for it. Both run with the tool's environment in the
 // top level.
 
 #include "discovery/changed_lines.hpp"
+#include "trees/working_copies.hpp"
 
 #include <functional>
 #include <optional>
@@ -25,7 +27,6 @@ std::vector<bool> find_converted_paths(const discovery::ChangedLines& files);
 
 // The same for `count` paths, the name of each given by `name_at`. The same attributes decide
 // whether a checkout converts the content it writes.
-using NameAt = std::function<std::string_view(std::size_t)>;
 std::vector<bool> find_converted_paths(std::size_t count, const NameAt& name_at);
 
 // Whether `core.autocrlf`, as `git config --type=bool-or-str` prints it ("true", "false",

@@ -1,32 +1,30 @@
 #pragma once
-// Formatting one file's changed ranges into a blob.
+// Formatting one file's changed ranges.
 //
 // A `BlobPipeline` starts the formatter for one file at once and is then driven by the
 // formatting queue's rounds of waiting until all its input and output have passed, and
-// `finish` waits for its children and judges the result. The content reaches the formatter
-// one of two ways: in the working-tree mode the formatter reads the file itself (its input is
-// empty); otherwise the queue's one `git cat-file --batch` streams it into the formatter's input
-// (`content_input` and the `*_content` calls). The formatter's output passes through the tool,
-// a buffer at a time, to where it is stored:
-//   - a path that Git converts when storing it (see conversion_check.hpp) gets its own
-//     `git hash-object -w --path=NAME --stdin`, started with the formatter, whose id the
-//     pipeline reads;
-//   - any other path's output goes to `output_file`, a file that the queue's one
-//     `git hash-object -w --no-filters --stdin-paths` hashes once the pipeline has finished.
-// The pipeline owns every descriptor and child of its file; its destructor closes the pipes
-// and reaps the children. With `errors` the children's standard error goes to that temporary
-// file, to be shown when it is the file's turn; the queue takes it back (`take_errors`) to use it
-// again for a later file.
+// `finish` waits for the formatter and judges the result. The content is the object the diff
+// named for the file, in the form Git stores it (its clean form: no smudge filter, `ident`,
+// working-tree encoding or end-of-line conversion applied), in every mode: the queue's one
+// `git cat-file --batch` streams it into the formatter's input (`content_input` and the
+// `*_content` calls), and the formatter is told the file's name (`--assume-filename`). The
+// formatter's output passes through the tool, a buffer at a time, into a `FormattedOutput`,
+// which makes a file for the queue's one blob writer only when the output is not the input.
+// The pipeline owns the formatter and its pipes; its destructor closes the pipes and reaps it.
+// With `errors` the formatter's standard error goes to that temporary file, to be shown when it
+// is the file's turn; the queue takes it back (`take_errors`) to use it again for a later file.
 
 #include "commands/process.hpp"
 #include "commands/temporary_file.hpp"
 #include "discovery/changed_lines.hpp"
+#include "trees/formatted_output.hpp"
 #include "trees/line_count.hpp"
 #include "trees/poll_round.hpp"
 
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -37,12 +35,7 @@ struct PipelineStart {
     std::string name;          // the file's
     commands::Command words;   // the formatter's
     std::span<const discovery::Range> ranges;  // the file's changed lines
-    std::string mode_text;     // for the file's index record
-    std::optional<std::uint64_t> input_size;  // when known before the content arrives
-    bool from_input = false;   // the formatter reads the content from its input
-    bool hashed_alone = false; // the path is converted: its own `git hash-object --path`
-    commands::Fd output_file;  // otherwise: where the formatted content goes
-    std::string output_path;   // its name, for messages
+    FormattedOutput::OpenFile open_output;     // the file an output that differs is stored from
     std::unique_ptr<commands::TemporaryFile> errors;  // none: the tool's own standard error
     commands::ChildStarter* starter = nullptr;        // where the children are started, if not here
 };
@@ -53,14 +46,13 @@ public:
 
     std::size_t position() const { return m_start.position; }
     const std::string& name() const { return m_start.name; }
-    const std::string& mode_text() const { return m_start.mode_text; }
 
-    // The content, for a pipeline whose formatter reads its input: the formatter's input
-    // (non-blocking), the content's size when it begins, a problem that makes the content
-    // unreadable (the file's failure), the formatter's not reading to the end, and the end.
+    // The content: the formatter's input (non-blocking), the content's size when it begins, each
+    // piece as the formatter's input takes it, a problem that makes the content unreadable (the
+    // file's failure), the formatter's not reading to the end, and the end.
     commands::Fd& content_input();
-    void begin_content(std::uint64_t size);
-    void took_content(std::string_view bytes) { m_input_lines.add(bytes); }
+    void begin_content(std::uint64_t size) { m_input_size = size; }
+    void took_content(std::string_view bytes);
     void refuse_content(std::string problem);
     void content_refused();
     void end_content();
@@ -73,7 +65,7 @@ public:
     void handle(const PollRound& round, std::vector<char>& scratch);
 
     // Whether all input and output have passed, so that `finish` will not wait long.
-    bool passed() const;
+    bool passed() const { return !m_content_pending && m_output_done; }
 
     // Called now and then while the pipeline has not passed: once the formatter has ended, what
     // its output pipe holds is taken and the output ends there, since a child it left behind
@@ -82,13 +74,13 @@ public:
     void notice_formatter_end(std::vector<char>& scratch);
 
     struct Result {
-        std::string failure;  // empty when the file was formatted
-        std::string blob;     // the id, when the pipeline hashed the output itself
+        std::string failure;     // empty when the file was formatted
+        bool unchanged = false;  // the output is the content: no file was made for it
     };
-    // Waits for the children and judges, in this order: content that could not be read, the
-    // hash process, the formatter (its status, then its stopping before the end of its input),
-    // an empty output for a content that was not empty, and an output too short to be a
-    // formatting of its input (see line_count.hpp).
+    // Waits for the formatter and judges, in this order: content that could not be read, the
+    // formatter (its status, then its stopping before the end of its input), an empty output
+    // for a content that was not empty, and an output too short to be a formatting of its input
+    // (see line_count.hpp).
     Result finish();
 
     // Adds the pipeline's children to `children`, for ending them with others when the run stops.
@@ -98,34 +90,25 @@ public:
     std::unique_ptr<commands::TemporaryFile> take_errors() { return std::move(m_errors); }
 
 private:
-    commands::Command hash_command() const;
-    // Counts a piece of the formatter's output and passes it on (`take_output`).
+    // Counts a piece of the formatter's output and passes it on.
     void take_formatted(std::string_view output);
-    void take_output(std::string_view output);
     void end_output();
-    void count_file_lines();
 
     PipelineStart m_start;
     std::unique_ptr<commands::TemporaryFile> m_errors;
     std::optional<commands::Process> m_formatter;
-    std::optional<commands::Process> m_hash;
+    FormattedOutput m_output;
 
-    bool m_content_pending = false;
+    bool m_content_pending = true;
     std::string m_content_problem;
     bool m_content_refused = false;
     bool m_formatter_ended = false;
+    std::uint64_t m_input_size = 0;
     std::uint64_t m_output_size = 0;
     LineCount m_input_lines;
     LineCount m_output_lines;
     bool m_output_done = false;
-    std::string m_pending_output;  // what the hash process's input has not taken yet
-    bool m_hash_gone = false;
-    std::string m_blob;
-    bool m_blob_done = true;
-
     std::size_t m_output_slot = PollRound::k_none;
-    std::size_t m_hash_input_slot = PollRound::k_none;
-    std::size_t m_hash_output_slot = PollRound::k_none;
 };
 
 }  // namespace gvf::trees

@@ -2,10 +2,7 @@
 
 #include "commands/fatal.hpp"
 #include "commands/text.hpp"
-#include "trees/conversion_check.hpp"
-#include "trees/entry_table.hpp"
 #include "trees/formatting_queue.hpp"
-#include "trees/name_index.hpp"
 
 #include <map>
 #include <tuple>
@@ -32,33 +29,19 @@ void format_round(const std::vector<FormattingJob>& jobs, const std::vector<std:
     discovery::ChangedLines files;
     for (std::size_t job : round) {
         for (const discovery::Range& range : jobs[job].ranges) {
-            files.add_range(jobs[job].path, range, jobs[job].mode);
+            files.add_range(jobs[job].path, range, jobs[job].mode, jobs[job].blob);
         }
     }
-    NameIndex names(files);
-    EntryTable entries(files.size());
     std::vector<std::size_t> job_at(files.size());
     for (std::size_t job : round) {
-        // The form `ls-tree` prints: "MODE TYPE ID\tNAME".
-        entries.add_record(names, mode_text(jobs[job].mode).substr(1) + " blob " + jobs[job].blob + "\t" + jobs[job].path,
-                           EntryTable::Listing::tree);
-        job_at[*names.find(jobs[job].path)] = job;
+        job_at[*files.position_of(jobs[job].path)] = job;
     }
-    std::vector<bool> converted = find_converted_paths(files);
-    // The contents come from their ids; no commit needs naming.
-    discovery::Comparison comparison = discovery::Comparison::of_commits("", "");
-    PipelineSettings pipeline{comparison, settings.formatter, &entries, converted};
     Progress progress("Formatting files", files.size(), settings.verbosity);
-    FormattingQueue queue(files, pipeline, settings.jobs, progress);
-    while (std::optional<std::string> record = queue.next_record()) {
-        // "MODE ID\tNAME"
-        std::size_t space = record->find(' ');
-        std::size_t tab = record->find('\t');
-        std::optional<std::size_t> position = names.find(std::string_view(*record).substr(tab + 1));
-        if (space == std::string::npos || tab == std::string::npos || !position) {
-            commands::die("the formatting queue gave a record of no file: " + *record);
+    {
+        FormattingQueue queue(files, settings.formatter, settings.jobs, progress);
+        while (std::optional<FormattingQueue::Formatted> formatted = queue.next()) {
+            blobs[job_at[formatted->position]] = std::move(formatted->blob);
         }
-        blobs[job_at[*position]] = record->substr(space + 1, tab - space - 1);
     }
     progress.finish();
 }

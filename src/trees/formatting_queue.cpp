@@ -6,10 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cerrno>
-#include <cstring>
 #include <sys/resource.h>
-#include <sys/stat.h>
 
 namespace gvf::trees {
 
@@ -20,11 +17,6 @@ constexpr std::size_t k_descriptors_per_pipeline = 8;
 constexpr std::size_t k_descriptors_kept = 64;
 // How often the queue looks for formatters that have ended while their output is still open.
 constexpr std::chrono::milliseconds k_look_for_ended(50);
-
-bool any_unconverted(const std::vector<bool>& converted)
-{
-    return std::find(converted.begin(), converted.end(), false) != converted.end();
-}
 
 }  // namespace
 
@@ -40,10 +32,10 @@ std::size_t pipeline_limit(int jobs)
     return wanted;
 }
 
-FormattingQueue::FormattingQueue(const discovery::ChangedLines& changed_lines, const PipelineSettings& settings,
+FormattingQueue::FormattingQueue(const discovery::ChangedLines& changed_lines, const discovery::Formatter& formatter,
                                  int jobs, Progress& progress)
     : m_changed_lines(changed_lines),
-      m_settings(settings),
+      m_formatter(formatter),
       m_jobs(pipeline_limit(jobs)),
       m_progress(progress),
       m_room(commands::argument_room()),
@@ -51,11 +43,8 @@ FormattingQueue::FormattingQueue(const discovery::ChangedLines& changed_lines, c
       m_replay(changed_lines.size()),
       m_scratch(k_scratch_size)
 {
-    if (settings.comparison.side != discovery::Side::working_tree && !changed_lines.empty()) {
+    if (!changed_lines.empty()) {
         m_reader.emplace();
-    }
-    if (any_unconverted(settings.converted)) {
-        m_hasher.emplace();
     }
 }
 
@@ -64,7 +53,7 @@ FormattingQueue::~FormattingQueue()
     // A run that stops ends every pipeline still running at once, not one after another.
     try {
         std::vector<commands::Process*> children;
-        children.reserve(2 * m_running.size() + 2);
+        children.reserve(m_running.size() + 2);
         if (m_reader) {
             children.push_back(&m_reader->child());
         }
@@ -87,49 +76,35 @@ void FormattingQueue::fail(std::size_t position, const std::string& problem)
     m_replay.complete(position, nullptr, problem);
 }
 
+BlobHasher& FormattingQueue::hasher()
+{
+    if (!m_hasher) {
+        m_hasher.emplace();
+    }
+    return *m_hasher;
+}
+
 void FormattingQueue::start(std::size_t position)
 {
     const discovery::FileRanges file = m_changed_lines[position];
-    discovery::Side side = m_settings.comparison.side;
+    if (file.id.empty() || file.mode == 0) {
+        fail(position, "the diff gave no object id and mode for " + commands::display_name(file.file));
+        return;
+    }
     PipelineStart start;
     start.position = position;
     start.name = file.file;
-    start.from_input = side != discovery::Side::working_tree;
-
-    const EntryTable* entries = m_settings.entries;
-    if (side == discovery::Side::working_tree) {
-        struct stat status;
-        if (stat(start.name.c_str(), &status) != 0) {
-            fail(position,
-                 "cannot read the mode of " + commands::display_name(start.name) + ": " + std::strerror(errno));
-            return;
-        }
-        start.input_size = static_cast<std::uint64_t>(status.st_size);
-        if (entries == nullptr) {
-            start.mode_text = mode_text(status.st_mode);
-        }
-    }
-    if (start.mode_text.empty()) {
-        if (entries == nullptr || !entries->has_entry(position)) {
-            fail(position, "no entry for " + commands::display_name(start.name) + " to take its mode from");
-            return;
-        }
-        start.mode_text = mode_text(entries->mode(position));
-    }
-
     start.ranges = file.ranges;
-    start.words = discovery::formatting_words(m_settings.formatter, start.name, file.ranges, start.from_input);
+    start.words = discovery::formatting_words(m_formatter, start.name, file.ranges, true);
     if (commands::command_cost(start.words) > m_room) {
         fail(position, commands::display_name(start.name) + " has " + std::to_string(file.ranges.size()) +
                            " changed ranges, more than one varn-format call can take");
         return;
     }
     start.starter = m_starter.threads() > 0 ? &m_starter : nullptr;
-    start.hashed_alone = m_settings.converted[position];
-    if (!start.hashed_alone) {
-        start.output_file = m_hasher->create_file(position);
-        start.output_path = m_hasher->file_path(position);
-    }
+    start.open_output = [this, position] {
+        return FormattedOutput::File{hasher().create_file(position), hasher().file_path(position)};
+    };
     if (m_jobs > 1) {
         if (m_spare_errors.empty()) {
             start.errors = std::make_unique<commands::TemporaryFile>();
@@ -139,9 +114,7 @@ void FormattingQueue::start(std::size_t position)
         }
     }
     auto pipeline = std::make_unique<BlobPipeline>(std::move(start));
-    if (m_reader) {
-        m_reader->request(entries->object_id(position), *pipeline);
-    }
+    m_reader->request(file.id, *pipeline);
     m_running.push_back(std::move(pipeline));
 }
 
@@ -194,10 +167,11 @@ std::size_t FormattingQueue::complete_passed()
         m_progress.update(++m_done);
         if (!result.failure.empty()) {
             m_stopped = true;
-        } else if (!result.blob.empty()) {
-            m_records.push_back(pipeline.mode_text() + " " + result.blob + "\t" + pipeline.name());
+        } else if (result.unchanged) {
+            std::size_t position = pipeline.position();
+            m_finished.push_back(Formatted{position, std::string(m_changed_lines[position].id), true});
         } else {
-            m_to_hash.emplace_back(pipeline.position(), pipeline.mode_text());
+            m_to_hash.push_back(pipeline.position());
         }
         std::unique_ptr<BlobPipeline> done = std::move(*it);
         it = m_running.erase(it);
@@ -232,9 +206,7 @@ void FormattingQueue::take_hashed()
         return;
     }
     while (std::optional<BlobHasher::Result> hashed = m_hasher->take_result()) {
-        std::string record = hashed->mode_text + " " + hashed->blob + "\t";
-        record += m_changed_lines[hashed->position].file;
-        m_records.push_back(std::move(record));
+        m_finished.push_back(Formatted{hashed->position, std::move(hashed->blob), false});
     }
 }
 
@@ -250,20 +222,20 @@ void FormattingQueue::finish_children()
     }
 }
 
-std::optional<std::string> FormattingQueue::next_record()
+std::optional<FormattingQueue::Formatted> FormattingQueue::next()
 {
     for (;;) {
         // The next formatter starts first: with one job it is the whole run's critical path, and
-        // handing on the blobs and records wakes other children that would compete with it.
+        // handing on the blobs wakes other children that would compete with it.
         start_pipelines();
-        for (auto& [position, mode] : m_to_hash) {
-            m_hasher->submit(position, std::move(mode));
+        for (std::size_t position : m_to_hash) {
+            m_hasher->submit(position);
         }
         m_to_hash.clear();
-        if (!m_records.empty()) {
-            std::string record = std::move(m_records.front());
-            m_records.pop_front();
-            return record;
+        if (!m_finished.empty()) {
+            Formatted formatted = std::move(m_finished.front());
+            m_finished.pop_front();
+            return formatted;
         }
         bool hashing = m_hasher && !m_hasher->idle();
         if (m_running.empty() && !hashing) {
@@ -277,7 +249,7 @@ std::optional<std::string> FormattingQueue::next_record()
         notice_ended_formatters();
         std::size_t completed = complete_passed();
         take_hashed();
-        if (!waited && completed == 0 && m_records.empty()) {
+        if (!waited && completed == 0 && m_finished.empty()) {
             commands::die("the formatting has nothing left to wait for");
         }
     }

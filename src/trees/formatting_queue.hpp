@@ -3,25 +3,24 @@
 //
 // The queue starts each file's `BlobPipeline` in `changed_lines` order and keeps up to `jobs`
 // running, starting the next as soon as any has passed; with one job a file's formatter has
-// ended, and its result been judged, before the next file is touched. The contents of the index or a commit come through one `ContentReader`
-// fed the ids of `PipelineSettings::entries`, the blobs of unconverted paths go through one
-// `BlobHasher`; both run for the whole queue. Every round of waiting serves all of them at once.
+// ended, and its result been judged, before the next file is touched. Every content is the
+// object whose id the diff gave the file, read by one `ContentReader` for the whole queue; the
+// outputs that differ from their content are stored by one `BlobHasher`, started when the first
+// such output needs it (a run whose formatter changes nothing starts none). Every round of
+// waiting serves all of them at once.
 //
-// `next_record` hands out each file's index record ("MODE ID\tNAME") as soon as its blob is
-// stored, in whatever order that happens; the index sorts the records, so the tree does not
-// depend on it. Error output and the failure that ends the run are those of a run in file order
+// `next` hands out each finished file's formatted blob as soon as it is known, in whatever order
+// that happens. Error output and the failure that ends the run are those of a run in file order
 // (see error_replay.hpp), so they are the same for every number of jobs: a file that fails stops
 // the start of any later file, and its failure ends the run once every file before it is done.
 // Children still running when the run stops are ended as one set, and reaped, as the queue is
 // destroyed.
 
 #include "discovery/changed_lines.hpp"
-#include "discovery/comparison.hpp"
 #include "discovery/formatter.hpp"
 #include "commands/child_starter.hpp"
 #include "trees/blob_hasher.hpp"
 #include "trees/content_reader.hpp"
-#include "trees/entry_table.hpp"
 #include "trees/error_replay.hpp"
 #include "trees/format_to_blob.hpp"
 #include "trees/progress.hpp"
@@ -31,36 +30,31 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <utility>
 #include <vector>
 
 namespace gvf::trees {
 
-// What the pipelines of every file of a run share.
-struct PipelineSettings {
-    const discovery::Comparison& comparison;  // its side is where the content comes from
-    const discovery::Formatter& formatter;
-    // The index or commit entries (modes and ids) when the side is one of those; with the
-    // working tree, the modes to use when the file system's executable bits are not trusted.
-    const EntryTable* entries;
-    const std::vector<bool>& converted;  // by position: Git converts the path when storing it
-};
-
 class FormattingQueue {
 public:
-    FormattingQueue(const discovery::ChangedLines& changed_lines, const PipelineSettings& settings, int jobs,
+    FormattingQueue(const discovery::ChangedLines& changed_lines, const discovery::Formatter& formatter, int jobs,
                     Progress& progress);
     ~FormattingQueue();
     FormattingQueue(const FormattingQueue&) = delete;
     FormattingQueue& operator=(const FormattingQueue&) = delete;
 
-    // The next finished file's index record, or nothing when every file has had its record.
-    std::optional<std::string> next_record();
+    struct Formatted {
+        std::size_t position;  // in `changed_lines`
+        std::string blob;      // the formatted content's id
+        bool unchanged;        // the formatter changed nothing: `blob` is the content's own id
+    };
+    // The next finished file, or nothing when every file is done.
+    std::optional<Formatted> next();
 
 private:
     void start_pipelines();
     void start(std::size_t position);
     void fail(std::size_t position, const std::string& problem);
+    BlobHasher& hasher();
     bool wait_round();
     std::size_t complete_passed();
     void notice_ended_formatters();
@@ -68,7 +62,7 @@ private:
     void finish_children();
 
     const discovery::ChangedLines& m_changed_lines;
-    const PipelineSettings& m_settings;
+    const discovery::Formatter& m_formatter;
     std::size_t m_jobs;
     Progress& m_progress;
     std::size_t m_room;
@@ -81,8 +75,8 @@ private:
     std::optional<BlobHasher> m_hasher;
     std::vector<std::unique_ptr<BlobPipeline>> m_running;
     ErrorReplay m_replay;
-    std::deque<std::string> m_records;
-    std::vector<std::pair<std::size_t, std::string>> m_to_hash;  // passed, their files complete
+    std::deque<Formatted> m_finished;
+    std::vector<std::size_t> m_to_hash;  // passed, their files complete
     std::vector<std::unique_ptr<commands::TemporaryFile>> m_spare_errors;
     std::vector<char> m_scratch;
     std::chrono::steady_clock::time_point m_last_look = std::chrono::steady_clock::now();

@@ -3,6 +3,8 @@
 #include "commands/fatal.hpp"
 #include "commands/watchdog.hpp"
 #include "commands/output.hpp"
+#include "trees/scratch_directory.hpp"
+#include "trees/temporary_index.hpp"
 
 #include <cerrno>
 #include <cstdio>
@@ -52,8 +54,20 @@ void remove_tree(const std::string& path)
     }
 }
 
-// Only called with the lock held alone: no sharing run is alive to own any of these names.
-void remove_leftovers_of_sharing_runs(const std::string& git_dir)
+// Whether `name` is the temporary index (or its lock) or the scratch directory of a run.
+bool is_run_file(std::string_view name)
+{
+    if (name.find(k_shared_marker) != std::string_view::npos) {
+        return name.starts_with(k_tool_prefix);
+    }
+    std::string index(k_temp_index_basename);
+    return name == index || name == index + ".lock" || name == k_scratch_basename;
+}
+
+// Only called with the lock held alone: no other run is alive to own any of these names. (A run
+// makes them only when it needs them, so a killed run's may wait here for the next run that
+// holds the lock alone.)
+void remove_leftovers_of_killed_runs(const std::string& git_dir)
 {
     DIR* directory = opendir(git_dir.c_str());
     if (directory == nullptr) {
@@ -61,9 +75,8 @@ void remove_leftovers_of_sharing_runs(const std::string& git_dir)
     }
     std::vector<std::string> leftovers;
     while (dirent* entry = readdir(directory)) {
-        std::string_view name = entry->d_name;
-        if (name.starts_with(k_tool_prefix) && name.find(k_shared_marker) != std::string_view::npos) {
-            leftovers.emplace_back(name);
+        if (is_run_file(entry->d_name)) {
+            leftovers.emplace_back(entry->d_name);
         }
     }
     closedir(directory);
@@ -102,7 +115,7 @@ RepositoryLock::RepositoryLock(const std::string& git_dir, LockKind kind, bool q
             }
             lock_failed(git_dir);
         }
-        remove_leftovers_of_sharing_runs(git_dir);
+        remove_leftovers_of_killed_runs(git_dir);
         commands::watch_lock_directory(git_dir, false);
         return;
     }

@@ -27,7 +27,7 @@ enum class LockKind { exclusive, shared };
 
 class RepositoryLock {
 public:
-    // Locks `git_dir` (as `git rev-parse --git-dir` prints it, from the current directory).
+    // Locks `git_dir`, the repository directory (`commands::git_dir`).
     RepositoryLock(const std::string& git_dir, LockKind kind, bool quiet = false);
 
 private:

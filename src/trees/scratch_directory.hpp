@@ -21,7 +21,7 @@ extern const std::string_view k_scratch_basename;
 
 class ScratchDirectory {
 public:
-    // In `git_dir`, as `git rev-parse --git-dir` prints it.
+    // In `git_dir`, the repository directory (`commands::git_dir`).
     explicit ScratchDirectory(const std::string& git_dir);
     ~ScratchDirectory();
     ScratchDirectory(const ScratchDirectory&) = delete;

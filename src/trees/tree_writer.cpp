@@ -60,37 +60,4 @@ std::string create_tree(const std::string& mode, const std::function<void(TreeWr
     });
 }
 
-std::string create_tree_from_workdir(const discovery::ChangedLines& files)
-{
-    return create_tree("--stdin", [&](TreeWriter& writer) {
-        for (const discovery::FileRanges& file : files) {
-            if (!writer.add(file.file)) {
-                return;
-            }
-        }
-    });
-}
-
-std::string create_tree_from_index(const discovery::ChangedLines& files, const EntryTable& staged)
-{
-    return create_tree("--index-info", [&](TreeWriter& writer) {
-        for (std::size_t position = 0; position < files.size(); ++position) {
-            if (!staged.has_entry(position)) {
-                continue;
-            }
-            // The form `ls-files --stage` prints: "MODE ID STAGE\tNAME".
-            std::string record = mode_text(staged.mode(position));
-            record += ' ';
-            record += staged.object_id(position);
-            record += ' ';
-            record += std::to_string(staged.stage(position));
-            record += '\t';
-            record += files[position].file;
-            if (!writer.add(record)) {
-                return;
-            }
-        }
-    });
-}
-
 }  // namespace gvf::trees

@@ -1,16 +1,14 @@
 #pragma once
-// Writing Git trees through the temporary index.
+// Changing a tree through the temporary index.
 //
-// `create_tree` enters a temporary index scope, starts `git update-index --add -z MODE` in it and
-// hands the running `TreeWriter` to `feed`, which adds records one at a time while it may start
-// other children of its own. When `feed` returns, the writer closes the update process's input,
-// checks its status and takes the tree id from `git write-tree` in the same scope. Whatever
-// `feed` owns is destroyed (its children reaped) as it returns or unwinds, and the update
-// process is reaped right after: both before the scope deletes the temporary index.
+// A `TreeWriter` runs `git update-index --add -z MODE` in a temporary index scope, which may hold
+// a tree already, takes records one at a time, and `finish` closes the update process's input,
+// checks its status and takes the tree id from `git write-tree` in the same scope; so it makes a
+// tree that is another with some entries added or replaced. (A tree of given entries alone needs
+// no index: see tree_maker.hpp.) The writer must be destroyed, its child reaped, before the
+// scope deletes the temporary index.
 
 #include "commands/process.hpp"
-#include "discovery/changed_lines.hpp"
-#include "trees/entry_table.hpp"
 #include "trees/temporary_index.hpp"
 
 #include <functional>
@@ -35,13 +33,7 @@ private:
     commands::Process m_update;
 };
 
+// Runs `feed` with a writer on an empty temporary index and returns the tree of what it added.
 std::string create_tree(const std::string& mode, const std::function<void(TreeWriter&)>& feed);
-
-// A tree of the working-tree content of the candidate files (paths relative to the top level).
-std::string create_tree_from_workdir(const discovery::ChangedLines& files);
-
-// A tree of the candidates' staged entries, as `staged` found them in the user's index; a
-// candidate without an entry is left out.
-std::string create_tree_from_index(const discovery::ChangedLines& files, const EntryTable& staged);
 
 }  // namespace gvf::trees

@@ -72,7 +72,9 @@ Lines git_calls(TempRepo& repo, ToolRun run, const std::string& command)
     return calls;
 }
 
-TEST(BlobStorage, OneReaderAndOneWriterServeEveryFileThatNeedsNoConversion)
+// Every content is read in the form Git stores it, converted path or not, so one reader and one
+// writer serve every file; the working-tree mode stores the working copies first, in one go.
+TEST(BlobStorage, OneReaderAndOneWriterServeEveryFile)
 {
     for (const Mode& mode : k_modes) {
         SCOPED_TRACE(mode.name);
@@ -101,8 +103,12 @@ TEST(BlobStorage, OneReaderAndOneWriterServeEveryFileThatNeedsNoConversion)
         }
         Lines writers = git_calls(repo, run, "hash-object");
 
-        EXPECT_EQ(readers, mode.args.size() == 1 ? Lines{} : Lines{"cat-file --batch"});
-        EXPECT_EQ(writers, (Lines{"hash-object -w --no-filters --stdin-paths", "hash-object -w --path=conv.c --stdin"}));
+        EXPECT_EQ(readers, Lines{"cat-file --batch"});
+        Lines expected_writers = {"hash-object -w --no-filters --stdin-paths"};
+        if (mode.args.size() == 1) {
+            expected_writers.push_back("hash-object -w --stdin-paths");
+        }
+        EXPECT_EQ(writers, expected_writers);
         index.expect_untouched();
         expect_no_scratch_directory(repo);
     }
@@ -124,24 +130,16 @@ TEST(BlobStorage, ConversionOfEachPathAppliesToItsFormattedContent)
         // Checked out with CRLF, stored with LF: the formatter's CRLF output is stored with LF.
         {"eol=crlf", "*.c text eol=crlf\n", "", false, only_line_3},
         {"core.autocrlf", "", "true", false, only_line_3},
-        // Blobs stored with CRLF before the attribute came: the formatted blob is normalised, so
-        // every line changes, as `git add` would store it. (In the working tree Git normalises
-        // the unformatted tree as well.)
+        // Blobs stored with CRLF before the attribute came: the formatter's one line is all that
+        // changes, in the blob's own line ends (`git add` would normalise the file, not the
+        // formatting). In the working tree the content is the working copy as Git would store
+        // it now: normalised already.
         {"text on CRLF blobs", "*.c text\n", "", true,
          [](const Mode& mode) {
              if (mode.args.size() == 1) {
                  return Lines{"-int v3;  ", "+int v3;"};
              }
-             Lines removed = split_lines(with_crlf(numbered(8, {{3, "int v3;  "}, {7, "int seven;"}})));
-             Lines added = split_lines(numbered(8, {{7, "int seven;"}}));
-             Lines changes;
-             for (const std::string& line : removed) {
-                 changes.push_back("-" + line);
-             }
-             for (const std::string& line : added) {
-                 changes.push_back("+" + line);
-             }
-             return changes;
+             return Lines{"-int v3;  \r", "+int v3;\r"};
          }},
         // No attribute, no conversion: CRLF stays.
         {"none on CRLF blobs", "", "", true,
@@ -237,15 +235,18 @@ TEST(BlobStorage, TheScratchFilesGoOnEveryWayOut)
         repo.write(name, numbered(20, {{2, "int v2;  "}}));
     }
     UserIndexCheck index(repo);
+    // The last file is held; the others' outputs, which differ from their contents, have made
+    // the writer's directory by then.
     Handshake formatter(repo, "formatter");
     ToolRun held;
     formatter.hold_formatter(held);
+    held.env["VARN_FORMAT_HOLD_ONLY"] = "c.c";
     ChildRequest request;
     request.words = {"git-varn-format", "--jobs=3"};
     request.directory = repo.path();
     request.environment = repo.environment(held);
     BackgroundChild tool(request, repo.root() + "/tool.out", repo.root() + "/tool.err");
-    bool formatting = formatter.arrived() && wait_until([&] { return repo.exists(k_scratch_directory + "/2"); });
+    bool formatting = formatter.arrived() && wait_until([&] { return repo.exists(k_scratch_directory); });
 
     ASSERT_EQ(kill(tool.pid(), SIGTERM), 0);
     std::optional<int> status = tool.wait_for(std::chrono::seconds(20), repo.path());
@@ -265,7 +266,7 @@ TEST(BlobStorage, TheScratchFilesGoOnEveryWayOut)
     ChildResult result = repo.run_tool_with(limited);
     EXPECT_EQ(result.status, 2);
     EXPECT_EQ(result.out, "");
-    EXPECT_EQ(result.err, "error: cannot write the formatted content of b.c to " + k_scratch_directory +
+    EXPECT_EQ(result.err, "error: cannot write the formatted content of b.c to " + repo.path(k_scratch_directory) +
                               "/1: File too large\n");
     EXPECT_EQ(repo.read("a.c"), numbered(20, {{2, "int v2;  "}}));
     expect_no_scratch_directory(repo);

@@ -62,12 +62,12 @@ TEST(Candidates, SubmodulesAreNeverFormatted)
         };
     };
     const std::vector<Case> cases = {
-        {"working tree, submodule moved and dirty", move_submodule, {"--diff"}, {"--lines=2:2 a.c"}},
+        {"working tree, submodule moved and dirty", move_submodule, {"--diff"}, {"--lines=2:2 --assume-filename=a.c"}},
         {"staged, submodule moved", stage(move_submodule), {"--diff", "--staged"},
          {"--lines=2:2 --assume-filename=a.c"}},
         {"commits, submodule moved", stage_and_commit(move_submodule), {"--diff", "HEAD~1", "HEAD"},
          {"--lines=2:2 --assume-filename=a.c"}},
-        {"working tree, a file became a submodule", replace_file_by_submodule, {"--diff"}, {"--lines=2:2 a.c"}},
+        {"working tree, a file became a submodule", replace_file_by_submodule, {"--diff"}, {"--lines=2:2 --assume-filename=a.c"}},
         {"staged, a file became a submodule", replace_file_by_submodule, {"--diff", "--staged"},
          {"--lines=2:2 --assume-filename=a.c"}},
         {"commits, a file became a submodule", stage_and_commit(replace_file_by_submodule),
@@ -135,16 +135,16 @@ TEST(Candidates, UnresolvedConflictsAreSkippedAndNamedOnce)
         std::vector<std::string> calls;
     };
     const std::vector<Case> cases = {
-        {{"--diff"}, 1, skipping, {"--lines=2:2 b.c"}},
+        {{"--diff"}, 1, skipping, {"--lines=2:2 --assume-filename=b.c"}},
         // Staged, b.c holds only the other branch's lines, which are not the committer's to format.
         {{"--diff", "--staged"}, 0, skipping, {}},
-        {{"--diff", "-q"}, 1, "", {"--lines=2:2 b.c"}},
+        {{"--diff", "-q"}, 1, "", {"--lines=2:2 --assume-filename=b.c"}},
         {{"--diff", "--staged", "-q"}, 0, "", {}},
         {{"--diff", "--", "a.c"}, 0, skipping, {}},
         {{"--diff", "--staged", "a.c"}, 0, skipping, {}},
         {{"--diff", "--", "notes.txt"}, 0, "", {}},
         // Applying: the unstaged-changes check never sees the conflict, which stays as it is.
-        {{}, 1, skipping, {"--lines=2:2 b.c"}},
+        {{}, 1, skipping, {"--lines=2:2 --assume-filename=b.c"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.args));
@@ -234,7 +234,7 @@ TEST(Candidates, FilesOutsideASparseCheckoutAreFormattedOnlyWhereTheyExist)
         std::vector<std::string> calls;
     };
     const std::vector<Case> cases = {
-        {"working tree", {"--diff", "HEAD~1"}, {"--lines=2:2 in/i.c"}},
+        {"working tree", {"--diff", "HEAD~1"}, {"--lines=2:2 --assume-filename=in/i.c"}},
         {"staged", {"--diff", "--staged", "HEAD~1"},
          {"--lines=2:2 --assume-filename=in/i.c", "--lines=2:2 --assume-filename=out/o.c"}},
         {"commits", {"--diff", "HEAD~1", "HEAD"},
@@ -290,7 +290,7 @@ TEST(Candidates, SymbolicLinksAreJudgedByTheSideBeingFormatted)
         std::vector<std::string> calls;
     };
     const std::vector<Case> cases = {
-        {"working tree: the file system", false, {"--diff"}, {"--lines=1:1 k.c"}},
+        {"working tree: the file system", false, {"--diff"}, {"--lines=1:1 --assume-filename=k.c"}},
         {"staged: the staged entry", false, {"--diff", "--staged"}, {"--lines=1:1 --assume-filename=l.c"}},
         {"commits: the commit's tree", true, {"--diff", "HEAD~1", "HEAD"}, {"--lines=1:1 --assume-filename=l.c"}},
     };

@@ -137,13 +137,13 @@ TEST(ChangeNaming, MergeBaseInEveryMode)
     const std::vector<NamingCase> one_commit = {
         // What the branch changed since it left main, uncommitted work included.
         {"working tree from the merge base", {"--diff", "--merge-base", "main"},
-         {"--lines=5:5 --lines=12:12 --lines=18:18 moved.c", "--lines=2:2 --lines=4:4 util.c"}},
+         {"--lines=5:5 --lines=12:12 --lines=18:18 --assume-filename=moved.c", "--lines=2:2 --lines=4:4 --assume-filename=util.c"}},
         {"working tree against main as it is now", {"--diff", "main"},
-         {"--lines=5:5 --lines=12:12 --lines=18:18 moved.c", "--lines=2:2 --lines=4:4 --lines=6:6 util.c"}},
+         {"--lines=5:5 --lines=12:12 --lines=18:18 --assume-filename=moved.c", "--lines=2:2 --lines=4:4 --lines=6:6 --assume-filename=util.c"}},
         {"working tree from the merge base with the default commit", {"--diff", "--merge-base", "--commit=main"},
-         {"--lines=5:5 --lines=12:12 --lines=18:18 moved.c", "--lines=2:2 --lines=4:4 util.c"}},
+         {"--lines=5:5 --lines=12:12 --lines=18:18 --assume-filename=moved.c", "--lines=2:2 --lines=4:4 --assume-filename=util.c"}},
         {"working tree from the merge base of HEAD and HEAD", {"--diff", "--merge-base"},
-         {"--lines=18:18 moved.c", "--lines=4:4 util.c"}},
+         {"--lines=18:18 --assume-filename=moved.c", "--lines=4:4 --assume-filename=util.c"}},
         {"staged content from the merge base", {"--diff", "--staged", "--merge-base", "main"},
          {"--lines=5:5 --lines=12:12 --lines=18:18 --assume-filename=moved.c", "--lines=2:2 --assume-filename=util.c"}},
         {"staged content against main as it is now", {"--diff", "--cached", "main"},
@@ -231,7 +231,7 @@ TEST(ChangeNaming, RevisionsByMessageAndPathsWithDotsAreWhatGitSays)
 
     ChildResult by_message = repo.run_tool({"--diff", ":/c3", "--", "util.c"});
     EXPECT_EQ(by_message.status, 1) << by_message.err;
-    EXPECT_EQ(formatting_calls(repo), (std::vector<std::string>{"--lines=4:4 --lines=8:8 util.c"}));
+    EXPECT_EQ(formatting_calls(repo), (std::vector<std::string>{"--lines=4:4 --lines=8:8 --assume-filename=util.c"}));
 
     repo.clear_formatter_log();
     ChildResult range_by_message = repo.run_tool({"--diff", ":/c3..HEAD", "--", "util.c"});
@@ -242,7 +242,7 @@ TEST(ChangeNaming, RevisionsByMessageAndPathsWithDotsAreWhatGitSays)
     ChildResult dotted_file = repo.run_tool({"--diff", "notes..c"});
     EXPECT_EQ(dotted_file.status, 1) << dotted_file.err;
     EXPECT_EQ(dotted_file.err, "");
-    EXPECT_EQ(formatting_calls(repo), (std::vector<std::string>{"--lines=1:1 notes..c"}));
+    EXPECT_EQ(formatting_calls(repo), (std::vector<std::string>{"--lines=1:1 --assume-filename=notes..c"}));
     index.expect_untouched();
 }
 
@@ -280,7 +280,7 @@ TEST(ChangeNaming, RenamedFilesBringOnlyTheirEditedLinesInEveryMode)
         std::vector<std::string> calls;
     };
     const std::vector<Case> cases = {
-        {"working tree, moved with an edit", true, "working tree", {"--diff"}, {"--lines=7:7 src/moved.c"}},
+        {"working tree, moved with an edit", true, "working tree", {"--diff"}, {"--lines=7:7 --assume-filename=src/moved.c"}},
         {"staged, moved with an edit", true, "staged", {"--diff", "--staged"},
          {"--lines=7:7 --assume-filename=src/moved.c"}},
         {"commits, moved with an edit", true, "commits", {"--diff", "HEAD~1", "HEAD"},
@@ -319,7 +319,7 @@ TEST(ChangeNaming, RenamedFilesBringOnlyTheirEditedLinesInEveryMode)
         ChildResult result = repo.run_tool(args);
         std::vector<std::string> calls;
         if (files.empty()) {
-            calls.push_back(c.mode == "working tree" ? "--lines=2:2 other.c" : "--lines=2:2 --assume-filename=other.c");
+            calls.push_back(c.mode == "working tree" ? "--lines=2:2 --assume-filename=other.c" : "--lines=2:2 --assume-filename=other.c");
         }
         calls.insert(calls.end(), c.calls.begin(), c.calls.end());
 

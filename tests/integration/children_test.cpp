@@ -63,7 +63,7 @@ TEST(Children, AnIgnoredSigchldHandedOnFoolsNoWait)
     ChildResult failing = run_tool_with_sigchld_ignored(repo, {"--style=fail", "--diff"});
     EXPECT_EQ(failing.status, 2) << failing.out;
     EXPECT_EQ(failing.out, "");
-    EXPECT_EQ(failing.err, "varn-format: invalid style: fail\nerror: `varn-format --style=fail --lines=1:1 a.c` failed\n");
+    EXPECT_EQ(failing.err, "varn-format: invalid style: fail\nerror: `varn-format --style=fail --lines=1:1 --assume-filename=a.c` failed\n");
 
     ChildResult applied = run_tool_with_sigchld_ignored(repo, {});
     EXPECT_EQ(applied.status, 1) << applied.err;
@@ -144,7 +144,7 @@ TEST(Children, AFailureEndsTheRunningFormattersAsOneSet)
     const std::string ended = quoted(repo.root() + "/ended");
     // a.c fails once the three others are running and have set their traps.
     write_script(repo.root() + "/formatter.sh",
-                 "eval \"name=\\${$#}\"\n"
+                 "eval \"name=\\${$#}\"; name=${name#--assume-filename=}\n"
                  "if [ \"$1\" = -list-ignored ]; then exit 0; fi\n"
                  "count() { if [ -e \"$1\" ]; then wc -l < \"$1\"; else echo 0; fi; }\n"
                  "if [ \"$name\" = a.c ]; then\n"
@@ -160,7 +160,7 @@ TEST(Children, AFailureEndsTheRunningFormattersAsOneSet)
     ChildResult result = repo.run_tool({"--binary=" + repo.root() + "/formatter.sh", "--jobs=4"});
 
     EXPECT_EQ(result.status, 2);
-    EXPECT_EQ(result.err, "cannot format a.c\nerror: `" + repo.root() + "/formatter.sh --lines=1:1 a.c` failed\n");
+    EXPECT_EQ(result.err, "cannot format a.c\nerror: `" + repo.root() + "/formatter.sh --lines=1:1 --assume-filename=a.c` failed\n");
     std::vector<std::string> ended_names = split_lines(read_file(repo.root() + "/ended"));
     std::sort(ended_names.begin(), ended_names.end());
     EXPECT_EQ(ended_names, (std::vector<std::string>{"b.c", "c.c", "d.c"}));
@@ -177,11 +177,12 @@ TEST(Children, AFilterThatAsksOnTheTerminalIsAnswered)
         std::string name;
         std::vector<std::string> args;
         int status;
+        bool filters_run;  // the staged content is read and stored as Git keeps it: no filter runs
     };
     const std::vector<Case> cases = {
-        {"working tree, shown", {"--diff"}, 1},
-        {"staged, shown", {"--staged", "--diff"}, 1},
-        {"working tree, applied", {}, 1},
+        {"working tree, shown", {"--diff"}, 1, true},
+        {"staged, shown", {"--staged", "--diff"}, 1, false},
+        {"working tree, applied", {}, 1, true},
     };
     for (const Case& row : cases) {
         SCOPED_TRACE(row.name);
@@ -217,7 +218,7 @@ TEST(Children, AFilterThatAsksOnTheTerminalIsAnswered)
 
         ASSERT_TRUE(status.has_value()) << "the run did not end: a filter was stopped on the terminal";
         EXPECT_EQ(*status, row.status) << repo.read("../tool.err");
-        EXPECT_NE(read_file(repo.root() + "/asked"), "") << "no filter asked";
+        EXPECT_EQ(read_file(repo.root() + "/asked") != "", row.filters_run);
         EXPECT_EQ(repo.read("a.c"), row.args.empty() ? "int a;\n" : "int a;  \n");
         index.expect_untouched();
     }
@@ -271,8 +272,7 @@ TEST(Children, ARunKilledOutrightLeavesNoChildAndNoTemporaryIndex)
         BackgroundChild tool(request, repo.root() + "/tool.out", repo.root() + "/tool.err");
         // All three formatters run: a child that the tool has started is known to the watchdog,
         // but one killed while it starts a child cannot say so any more.
-        bool formatting = wait_until([&] { return split_lines(read_file(repo.root() + "/formatter.arrived")).size() == 3; }) &&
-                          wait_until([&] { return repo.exists(k_temporary_index + ".lock"); });
+        bool formatting = wait_until([&] { return split_lines(read_file(repo.root() + "/formatter.arrived")).size() == 3; });
 
         ASSERT_EQ(kill(row.whole_group ? -tool.pid() : tool.pid(), SIGKILL), 0);
         std::optional<int> status = tool.wait_for(std::chrono::seconds(20), repo.path());

@@ -54,7 +54,7 @@ TEST(Discovery, SymlinksIgnoredFilesAndWrongExtensionsAreReportedBeforeTheKeptFi
     EXPECT_EQ(lines[7], "    b.c");
     EXPECT_EQ(lines[8].rfind("old tree: ", 0), 0u) << result.out;
     // The ignore-list call gets the names left after the extension and symbolic-link filters.
-    EXPECT_EQ(repo.formatter_log(), "-list-ignored a.c b.c gen/x.c z.inc\n--lines=1:1 a.c\n--lines=2:2 b.c\n");
+    EXPECT_EQ(repo.formatter_log(), "-list-ignored a.c b.c gen/x.c z.inc\n--lines=1:1 --assume-filename=a.c\n--lines=2:2 --assume-filename=b.c\n");
 }
 
 TEST(Discovery, NothingLeftToFormatEndsTheRunWithStatusZero)
@@ -258,7 +258,7 @@ TEST(Discovery, FileNamesThatGitQuotesAreFormatted)
         EXPECT_EQ(result.err, "");
         EXPECT_EQ(result.out, "changed files:\n    " + c.shown + "\n" + k_undo_line);
         EXPECT_EQ(repo.read(c.name), "int a;\n    int b;\n");
-        EXPECT_EQ(repo.formatter_log(), "-list-ignored " + c.name + "\n--lines=2:2 " + c.name + "\n");
+        EXPECT_EQ(repo.formatter_log(), "-list-ignored " + c.name + "\n--lines=2:2 --assume-filename=" + c.name + "\n");
 
         // The report of unstaged changes quotes the same way.
         repo.write(c.name, "int a;\n    int b;\nint unstaged;\n\tint c; \n");
@@ -351,8 +351,8 @@ TEST(Discovery, PathFromASubdirectoryRestrictsTheChangeAndTheFormatterRunsAtTheT
         EXPECT_EQ(result.status, 1) << result.err;
         EXPECT_EQ(result.err, "");
         EXPECT_EQ(result.out, "changed files:\n    " + c.file + "\n" + k_undo_line);
-        // The formatter reads the file by this top-level-relative name.
-        EXPECT_EQ(repo.formatter_log(), "-list-ignored " + c.file + "\n--lines=2:2 " + c.file + "\n");
+        // The formatter is told this top-level-relative name.
+        EXPECT_EQ(repo.formatter_log(), "-list-ignored " + c.file + "\n--lines=2:2 --assume-filename=" + c.file + "\n");
         for (const std::string& name : all) {
             EXPECT_EQ(repo.read(name), name == c.file ? "int a;\n    int b;\n" : "int a;\n\tint b; \n") << name;
         }
@@ -377,7 +377,7 @@ TEST(Discovery, IgnoreFileOfTheTopLevelAppliesWhenRunFromASubdirectory)
     EXPECT_EQ(result.status, 1) << result.err;
     EXPECT_EQ(result.err.rfind(k_ignoring_header + "\n    sub/t.c\n" + k_running_header + "\n    sub/s.c\n", 0), 0u)
         << result.err;
-    EXPECT_EQ(repo.formatter_log(), "-list-ignored sub/s.c sub/t.c\n--lines=1:1 sub/s.c\n");
+    EXPECT_EQ(repo.formatter_log(), "-list-ignored sub/s.c sub/t.c\n--lines=1:1 --assume-filename=sub/s.c\n");
 }
 
 // An added line "++ fake/name.c" appears in the diff as "+++ fake/name.c", which looks like a
@@ -396,7 +396,7 @@ TEST(Discovery, AddedLineThatLooksLikeAFileHeaderKeepsTheFileAndRanges)
 
     EXPECT_EQ(result.status, 1) << result.err;
     EXPECT_EQ(result.err, "");
-    EXPECT_EQ(repo.formatter_log(), "-list-ignored a.c b.c\n--lines=2:3 --lines=5:5 a.c\n--lines=1:1 b.c\n");
+    EXPECT_EQ(repo.formatter_log(), "-list-ignored a.c b.c\n--lines=2:3 --lines=5:5 --assume-filename=a.c\n--lines=1:1 --assume-filename=b.c\n");
     EXPECT_EQ(repo.read("a.c"), "int a;\n++ fake/name.c\n    int b;\nint c;\n    int d;\n");
     EXPECT_EQ(repo.read("b.c"), "    int x;\n");
     EXPECT_EQ(result.out.rfind(k_running_header + "\n    a.c\n    b.c\nold tree: ", 0), 0u) << result.out;

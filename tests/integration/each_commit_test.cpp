@@ -195,7 +195,8 @@ TEST(EachCommit, AContentFormattedBeforeIsNotFormattedAgain)
     repo.write("a.c", first);
     repo.commit_all("a back");
 
-    ChildResult result = repo.run_tool({"--each-commit", "main"});
+    // One file at a time, so that the calls of one round are logged in their order.
+    ChildResult result = repo.run_tool({"--each-commit", "--jobs=1", "main"});
 
     EXPECT_EQ(result.status, 1) << result.err;
     // The files of one round are formatted at the same time: their calls come in any order.

@@ -47,45 +47,28 @@ const std::vector<Mode> k_modes = {
     {"two commits", {"--diff", "HEAD~1", "HEAD"}, true},
 };
 
-std::string name_word(const Mode& mode, const std::string& name)
-{
-    return mode.args.empty() ? name : "--assume-filename=" + name;
-}
-
 TEST(FormatterFaults, EachIsTheFilesFailureInEveryModeAndForEveryNumberOfJobs)
 {
     struct Case {
         std::string name;
         std::string style;
-        std::function<std::string(const Mode&)> error;  // the tool's whole error output
-        bool in_working_tree = true;  // the fault shows in the working-tree mode too
+        std::string error;  // the tool's whole error output
     };
     std::string segfault = std::to_string(SIGSEGV) + " (" + strsignal(SIGSEGV) + ")";
     const std::vector<Case> cases = {
-        {"prints nothing for a file that is not empty", "empty",
-         [](const Mode&) { return "error: varn-format printed nothing for a.c\n"; }},
+        {"prints nothing for a file that is not empty", "empty", "error: varn-format printed nothing for a.c\n"},
         {"prints a lone newline for a file of many lines", "newline",
-         [](const Mode&) { return "error: varn-format returned a.c with 1 of its 20 lines\n"; }},
+         "error: varn-format returned a.c with 1 of its 20 lines\n"},
         {"killed by a signal", "crash",
-         [&](const Mode& mode) {
-             return "error: `varn-format --style=crash --lines=2:2 " + name_word(mode, "a.c") +
-                    "` was killed by signal " + segfault + "\n";
-         }},
-        // Only a content larger than a pipe holds shows it; in the working tree the formatter
-        // reads the file itself, and what it does not read is nobody's to miss.
+         "error: `varn-format --style=crash --lines=2:2 --assume-filename=a.c` was killed by signal " + segfault + "\n"},
+        // Only a content larger than a pipe holds shows it.
         {"stops reading its input early", "stop-reading",
-         [](const Mode& mode) {
-             return "error: `varn-format --style=stop-reading --lines=2:2 " + name_word(mode, "a.c") +
-                    "` stopped reading its input before the end\n";
-         },
-         false},
+         "error: `varn-format --style=stop-reading --lines=2:2 --assume-filename=a.c` stopped reading its input before "
+         "the end\n"},
     };
     const std::string large = numbered(60000, {{2, "int v2;  "}});
     for (const Case& row : cases) {
         for (const Mode& mode : k_modes) {
-            if (!row.in_working_tree && mode.args.empty()) {
-                continue;
-            }
             for (const char* jobs : {"--jobs=1", "--jobs=3"}) {
                 SCOPED_TRACE(row.name + ", " + mode.name + ", " + jobs);
                 TempRepo repo;
@@ -114,7 +97,7 @@ TEST(FormatterFaults, EachIsTheFilesFailureInEveryModeAndForEveryNumberOfJobs)
 
                 EXPECT_EQ(result.status, 2);
                 EXPECT_EQ(result.out, "");
-                EXPECT_EQ(result.err, row.error(mode));
+                EXPECT_EQ(result.err, row.error);
                 EXPECT_EQ(repo.read("a.c"), changed);
                 EXPECT_EQ(repo.read("z.c"), numbered(20, {{5, "\tint v5;"}}));
                 index.expect_untouched();
@@ -122,30 +105,6 @@ TEST(FormatterFaults, EachIsTheFilesFailureInEveryModeAndForEveryNumberOfJobs)
             }
         }
     }
-}
-
-TEST(FormatterFaults, AnEmptyFileMayFormatToNothing)
-{
-    TempRepo repo;
-    repo.write("a.c", k_clean);
-    repo.commit_all();
-    repo.write("a.c", k_unformatted);
-    repo.git({"add", "a.c"});
-    // The file is emptied after the change was read, just before the unformatted tree is made.
-    // The tool is started by itself: Git would put its own directory first on the search path.
-    ToolRun run;
-    put_fake_git_on_path(repo, run, "--stdin", ": > a.c");
-    ChildRequest request;
-    request.words = {"git-varn-format", "--style=empty"};
-    request.directory = repo.path();
-    request.environment = repo.environment(run);
-
-    ChildResult result = run_child(request);
-
-    EXPECT_EQ(result.status, 0) << result.err;
-    EXPECT_EQ(result.err, "");
-    EXPECT_EQ(result.out, "varn-format did not modify any files\n");
-    EXPECT_EQ(repo.read("a.c"), "");
 }
 
 TEST(FormatterFaults, ContentThatCannotBeReadNamesTheFile)
@@ -266,7 +225,7 @@ TEST(FormatterFaults, ScriptsWithoutOrWithABrokenInterpreterLineAndSignals)
         {"ignore-list query killed", "#!/bin/sh\nif [ \"$1\" = -list-ignored ]; then kill -9 $$; fi\nexec STAND_IN \"$@\"\n",
          false, 2, "error: `FORMATTER -list-ignored a.c` " + killed + "\n"},
         {"formatting call killed", "#!/bin/sh\nif [ \"$1\" != -list-ignored ]; then kill -9 $$; fi\nexec STAND_IN \"$@\"\n",
-         false, 2, "error: `FORMATTER --lines=2:2 a.c` " + killed + "\n"},
+         false, 2, "error: `FORMATTER --lines=2:2 --assume-filename=a.c` " + killed + "\n"},
     };
     for (const Case& row : cases) {
         SCOPED_TRACE(row.name);

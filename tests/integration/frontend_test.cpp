@@ -213,25 +213,25 @@ TEST(FrontEnd, ConfigurationDefaultsReachTheFormatter)
         int status;
         std::string log;
     };
-    const std::string plain = "-list-ignored a.c foo.c\n--lines=3:3 a.c\n--lines=3:3 foo.c\n";
+    const std::string plain = "-list-ignored a.c foo.c\n--lines=3:3 --assume-filename=a.c\n--lines=3:3 --assume-filename=foo.c\n";
     const std::vector<Case> cases = {
         {"no configuration", "", "", {}, 1, plain},
         {"style from the repository", "", "[varnFormat]\n\tstyle = house\n", {}, 1,
-         "-list-ignored a.c foo.c\n--style=house --lines=3:3 a.c\n--style=house --lines=3:3 foo.c\n"},
+         "-list-ignored a.c foo.c\n--style=house --lines=3:3 --assume-filename=a.c\n--style=house --lines=3:3 --assume-filename=foo.c\n"},
         {"style option wins over the configuration", "", "[varnFormat]\n\tstyle = house\n", {"--style=file"}, 1,
-         "-list-ignored a.c foo.c\n--style=file --lines=3:3 a.c\n--style=file --lines=3:3 foo.c\n"},
+         "-list-ignored a.c foo.c\n--style=file --lines=3:3 --assume-filename=a.c\n--style=file --lines=3:3 --assume-filename=foo.c\n"},
         {"section and key in any case", "", "[VarnFormat]\n\tStyle = mixed\n", {}, 1,
-         "-list-ignored a.c foo.c\n--style=mixed --lines=3:3 a.c\n--style=mixed --lines=3:3 foo.c\n"},
+         "-list-ignored a.c foo.c\n--style=mixed --lines=3:3 --assume-filename=a.c\n--style=mixed --lines=3:3 --assume-filename=foo.c\n"},
         {"style from the global configuration", "[varnFormat]\n\tstyle = global\n", "", {}, 1,
-         "-list-ignored a.c foo.c\n--style=global --lines=3:3 a.c\n--style=global --lines=3:3 foo.c\n"},
+         "-list-ignored a.c foo.c\n--style=global --lines=3:3 --assume-filename=a.c\n--style=global --lines=3:3 --assume-filename=foo.c\n"},
         {"repository configuration listed last wins", "[varnFormat]\n\tstyle = global\n",
          "[varnFormat]\n\tstyle = local\n", {}, 1,
-         "-list-ignored a.c foo.c\n--style=local --lines=3:3 a.c\n--style=local --lines=3:3 foo.c\n"},
+         "-list-ignored a.c foo.c\n--style=local --lines=3:3 --assume-filename=a.c\n--style=local --lines=3:3 --assume-filename=foo.c\n"},
         {"same key twice in one file: the later wins", "", "[varnFormat]\n\tstyle = one\n\tstyle = two\n", {}, 1,
-         "-list-ignored a.c foo.c\n--style=two --lines=3:3 a.c\n--style=two --lines=3:3 foo.c\n"},
+         "-list-ignored a.c foo.c\n--style=two --lines=3:3 --assume-filename=a.c\n--style=two --lines=3:3 --assume-filename=foo.c\n"},
         {"empty configured style gives no style word", "", "[varnFormat]\n\tstyle =\n", {}, 1, plain},
         {"commit from the configuration", "", "[varnFormat]\n\tcommit = HEAD~1\n", {}, 1,
-         "-list-ignored a.c foo.c\n--lines=2:3 a.c\n--lines=2:3 foo.c\n"},
+         "-list-ignored a.c foo.c\n--lines=2:3 --assume-filename=a.c\n--lines=2:3 --assume-filename=foo.c\n"},
         {"commit option wins over the configuration", "", "[varnFormat]\n\tcommit = HEAD~1\n", {"--commit=HEAD"},
          1, plain},
         {"extensions from the configuration", "", "[varnFormat]\n\textensions = h\n", {}, 0, "-list-ignored\n"},
@@ -326,7 +326,7 @@ TEST(FrontEnd, FormatterPathWithADirectoryPartResolvesAgainstTheStartingDirector
         EXPECT_EQ(result.err, "");
         const std::string expected = fs::canonical(repo.path("sub")).string() + "/tools/fmt\n";
         EXPECT_EQ(repo.read("../started-by.log"), expected + expected);
-        EXPECT_EQ(repo.formatter_log(), "-list-ignored a.c\n--lines=1:1 a.c\n");
+        EXPECT_EQ(repo.formatter_log(), "-list-ignored a.c\n--lines=1:1 --assume-filename=a.c\n");
     }
 }
 
@@ -418,16 +418,16 @@ TEST(FrontEnd, CommitAndFileWordsChooseTheBaseAndTheFiles)
         std::vector<std::string> args;
         std::string log;
     };
-    const std::string both_from_first = "-list-ignored a.c foo.c\n--lines=2:3 a.c\n--lines=2:3 foo.c\n";
+    const std::string both_from_first = "-list-ignored a.c foo.c\n--lines=2:3 --assume-filename=a.c\n--lines=2:3 --assume-filename=foo.c\n";
     const std::vector<Case> cases = {
         {"an existing file first makes every later word a path", {"--commit=HEAD~1", "foo.c", "HEAD"},
-         "-list-ignored foo.c\n--lines=2:3 foo.c\n"},
-        {"revisions are taken up to the first path", {"HEAD", "foo.c"}, "-list-ignored foo.c\n--lines=3:3 foo.c\n"},
+         "-list-ignored foo.c\n--lines=2:3 --assume-filename=foo.c\n"},
+        {"revisions are taken up to the first path", {"HEAD", "foo.c"}, "-list-ignored foo.c\n--lines=3:3 --assume-filename=foo.c\n"},
         {"annotated tag as a commit", {"v1"}, both_from_first},
         {"annotated tag as a commit before --", {"v1", "--"}, both_from_first},
-        {"commit then -- and a file", {"--commit=v1", "HEAD", "--", "a.c"}, "-list-ignored a.c\n--lines=3:3 a.c\n"},
+        {"commit then -- and a file", {"--commit=v1", "HEAD", "--", "a.c"}, "-list-ignored a.c\n--lines=3:3 --assume-filename=a.c\n"},
         {"only -- and a file: the default commit", {"--commit=HEAD~1", "--", "a.c"},
-         "-list-ignored a.c\n--lines=2:3 a.c\n"},
+         "-list-ignored a.c\n--lines=2:3 --assume-filename=a.c\n"},
         {"-- with nothing after it covers every file", {"--commit=HEAD~1", "--"}, both_from_first},
     };
     for (const Case& c : cases) {

@@ -47,7 +47,7 @@ TEST(GitEnvironment, DiffSettingsChangeNeitherTheLinesNorTheShownDiff)
         ChildResult result = repo.run_tool_with(run);
 
         EXPECT_EQ(result.status, 1) << result.err;
-        EXPECT_EQ(formatting_calls(repo), Lines{"--lines=5:5 a.c"});
+        EXPECT_EQ(formatting_calls(repo), Lines{"--lines=5:5 --assume-filename=a.c"});
         EXPECT_EQ(diff_changes(result.out), (Lines{"-int five;  ", "+int five;"})) << result.out;
     }
 }

@@ -21,7 +21,7 @@ namespace {
 
 const std::string k_bad = "int a;\nint b;  \n";
 
-TEST(Interrupts, SignalEndsTheRunAndItsChildrenAndRemovesTheTemporaryIndex)
+TEST(Interrupts, SignalEndsTheRunAndItsChildrenAndLeavesNothingBehind)
 {
     struct Case {
         std::string name;
@@ -73,11 +73,7 @@ TEST(Interrupts, SignalEndsTheRunAndItsChildrenAndRemovesTheTemporaryIndex)
         request.directory = repo.path();
         request.environment = repo.environment(held);
         BackgroundChild tool(request, repo.root() + "/tool.out", repo.root() + "/tool.err");
-        // Signal once the formatter runs and the update process holds its lock: a Git child
-        // stopped while it is still creating that lock is the case of the next test.
-        bool formatting = formatter.arrived() && wait_until([&] {
-            return !run_files_named(repo, trees::k_temp_index_basename, ".lock").empty();
-        });
+        bool formatting = formatter.arrived();
 
         ASSERT_EQ(kill(tool.pid(), row.signal_number), 0);
         std::optional<int> status = tool.wait_for(std::chrono::seconds(20), repo.path());
@@ -97,6 +93,7 @@ TEST(Interrupts, SignalEndsTheRunAndItsChildrenAndRemovesTheTemporaryIndex)
             EXPECT_EQ(repo.read(name), k_bad) << name;
         }
         index.expect_untouched();
+        expect_no_scratch_directory(repo);
     }
 }
 
@@ -108,19 +105,17 @@ TEST(Interrupts, LockOfAGitChildStoppedBeforeItCouldCleanUpIsRemoved)
     repo.write("a.c", k_bad);
     repo.git({"add", "a.c"});
     UserIndexCheck index(repo);
-    // A `git` ahead of the real one: the tree writer of the formatted tree takes its lock and is
-    // then stopped with no handler of its own, as a real `git update-index` is when the signal
-    // comes between its creating the lock and its installing its handlers.
+    // A `git` ahead of the real one: the Git command that fills the temporary index of the hunk
+    // selection takes its lock and is then stopped with no handler of its own, as a real one is
+    // when the signal comes between its creating the lock and its installing its handlers.
     ToolRun run;
-    put_fake_git_on_path(repo, run, "--index-info", ": > \"$GIT_INDEX_FILE.lock\"; exec sleep 60");
-    Handshake formatter(repo, "formatter");
-    formatter.hold_formatter(run);
+    put_fake_git_on_path(repo, run, "read-tree", ": > \"$GIT_INDEX_FILE.lock\"; exec sleep 60");
     ChildRequest request;
-    request.words = {"git-varn-format"};
+    request.words = {"git-varn-format", "-p"};
     request.directory = repo.path();
     request.environment = repo.environment(run);
     BackgroundChild tool(request, repo.root() + "/tool.out", repo.root() + "/tool.err");
-    bool locked = formatter.arrived() && wait_until([&] { return repo.exists(k_temporary_index + ".lock"); });
+    bool locked = wait_until([&] { return repo.exists(k_temporary_index + ".lock"); });
 
     ASSERT_EQ(kill(tool.pid(), SIGTERM), 0);
     std::optional<int> status = tool.wait_for(std::chrono::seconds(20), repo.path());
@@ -130,6 +125,7 @@ TEST(Interrupts, LockOfAGitChildStoppedBeforeItCouldCleanUpIsRemoved)
     EXPECT_EQ(*status, -SIGTERM);
     EXPECT_TRUE(wait_until([&] { return processes_working_in(repo.path()).empty(); }, std::chrono::seconds(5)));
     index.expect_untouched();
+    expect_no_temporary_index(repo);
 }
 
 }  // namespace

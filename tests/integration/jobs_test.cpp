@@ -85,7 +85,7 @@ TEST_F(Jobs, TheFirstFailingFileInDiffOrderIsReported)
         EXPECT_EQ(result.out, "");
         // The diff lists even/ before odd/, so even/12.c comes first.
         EXPECT_EQ(result.err, "varn-format: cannot format even/12.c\n"
-                              "error: `varn-format --lines=2:2 even/12.c` failed\n");
+                              "error: `varn-format --lines=2:2 --assume-filename=even/12.c` failed\n");
         EXPECT_FALSE(repo.exists(k_temporary_index));
         expect_no_scratch_directory(repo);
     }
@@ -122,7 +122,7 @@ TEST_F(Jobs, AFailureThatEndsEarlyWaitsForTheOutputOfTheFilesBeforeIt)
                               "varn-format: warning: style \"warn\" is deprecated\n"
                               "varn-format: warning: style \"warn\" is deprecated\n"
                               "varn-format: cannot format even/12.c\n"
-                              "error: `varn-format --style=warn --lines=2:2 even/12.c` failed\n");
+                              "error: `varn-format --style=warn --lines=2:2 --assume-filename=even/12.c` failed\n");
     repo.clear_formatter_log();
     Handshake first(repo, "first");
     std::unique_ptr<BackgroundChild> tool = start_holding("even/0.c", first, {"--style=warn", "--diff", "--jobs=3"});
@@ -130,7 +130,7 @@ TEST_F(Jobs, AFailureThatEndsEarlyWaitsForTheOutputOfTheFilesBeforeIt)
 
     bool failed_meanwhile = wait_until([&] {
         for (const std::string& call : formatting_calls(repo)) {
-            if (call == "--style=warn --lines=2:2 even/12.c") {
+            if (call == "--style=warn --lines=2:2 --assume-filename=even/12.c") {
                 return true;
             }
         }

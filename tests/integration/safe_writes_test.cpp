@@ -33,23 +33,25 @@ TEST(SafeWrites, AFailedWriteReplacesNoFile)
     TempRepo repo;
     std::string big_clean;
     std::string big_edited;
-    for (int i = 0; i < 20000; ++i) {
-        big_clean += "int value" + std::to_string(i) + ";\n";
-        big_edited += "int value" + std::to_string(i) + ";  \n";
+    for (int i = 0; i < 50000; ++i) {
+        big_clean += "x;\r\n";
+        big_edited += "x;  \r\n";
     }
     repo.write("a.c", "int a;\n");
     repo.write("b.c", big_clean);
-    // An attribute of b.c makes its blob go to Git through a pipe of its own, not through a
-    // file the run writes, so that the first write to fail is that of the working-tree file.
-    repo.write(".gitattributes", "b.c text\n");
+    // b.c is stored with LF and checked out with CRLF, so its working-tree form is a third
+    // larger than the formatted content the run stores first: the first write to fail is that
+    // of the working-tree file.
+    repo.write(".gitattributes", "b.c text eol=crlf\n");
     repo.commit_all();
     repo.write("a.c", "int a;  \nint unstaged;\n");
-    repo.write("b.c", big_edited + "int unstaged;\n");
+    repo.write("b.c", big_edited + "int unstaged;\r\n");
     UserIndexCheck index(repo);
     ToolRun run;
     run.args = {"-f"};
-    // No file of the run may grow past 100 KB; b.c's formatted content is about 300 KB.
-    run.file_size_limit = 100 * 1024;
+    // No file of the run may grow past 175 KB; b.c's formatted content is about 150 KB, or
+    // 200 KB with CRLF.
+    run.file_size_limit = 175 * 1024;
     run.ignored_signals = {SIGXFSZ};
 
     ChildResult result = repo.run_tool_with(run);
@@ -58,7 +60,7 @@ TEST(SafeWrites, AFailedWriteReplacesNoFile)
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(result.err, "error: no file was changed: cannot write b.c: File too large\n");
     EXPECT_EQ(repo.read("a.c"), "int a;  \nint unstaged;\n");
-    EXPECT_EQ(repo.read("b.c"), big_edited + "int unstaged;\n");
+    EXPECT_EQ(repo.read("b.c"), big_edited + "int unstaged;\r\n");
     EXPECT_EQ(stray_files(repo), std::vector<std::string>{});
     index.expect_untouched();
 }
@@ -118,6 +120,14 @@ TEST(SafeWrites, AnEditSavedDuringTheRunIsNeverOverwritten)
     }
 }
 
+// The hold of `held` when the working copies are stored the second time: the first stores
+// them before they are formatted, the second is the last look before the renames.
+std::string at_the_last_look(const TempRepo& repo, const Handshake& held)
+{
+    std::string first = repo.root() + "/stored-once";
+    return "if [ -e '" + first + "' ]; then " + held.hold_action() + "; else : > '" + first + "'; fi";
+}
+
 // Between the last look at the working copies and their renames: a save of a file whose content
 // was already hashed is caught by its identity right before its own rename, and a rename that
 // fails though nothing could be seen beforehand stops the run; either way the files replaced
@@ -157,7 +167,7 @@ TEST(SafeWrites, AChangeOrAFailureAtTheRenamesPutsBackTheFilesReplaced)
         UserIndexCheck index(repo);
         Handshake held(repo, "held");
         ToolRun run;
-        put_fake_git_on_path(repo, run, "hash-object -w --stdin-paths", held.hold_action(), FakeGitTurn::after);
+        put_fake_git_on_path(repo, run, "hash-object -w --stdin-paths", at_the_last_look(repo, held), FakeGitTurn::after);
         ChildRequest request;
         request.words = {"git-varn-format"};
         request.directory = repo.path();
@@ -218,7 +228,7 @@ TEST(SafeWrites, AnInterruptAtTheLastLookComesAfterTheReport)
     UserIndexCheck index(repo);
     Handshake held(repo, "held");
     ToolRun run;
-    put_fake_git_on_path(repo, run, "hash-object -w --stdin-paths", held.hold_action(), FakeGitTurn::after);
+    put_fake_git_on_path(repo, run, "hash-object -w --stdin-paths", at_the_last_look(repo, held), FakeGitTurn::after);
     ChildRequest request;
     request.words = {"git-varn-format"};
     request.directory = repo.path();

@@ -56,7 +56,7 @@ TEST(Settings, FormatterWithoutAnIgnoreListFormatsEveryCandidate)
         EXPECT_EQ(result.status, c.status) << result.err;
         EXPECT_EQ(result.err.substr(0, c.err.size()), c.err);
         EXPECT_EQ(result.out.substr(0, c.out.size()), c.out) << result.out;
-        const std::vector<std::string> both = {"--lines=2:2 a.c", "--lines=2:2 b.c"};
+        const std::vector<std::string> both = {"--lines=2:2 --assume-filename=a.c", "--lines=2:2 --assume-filename=b.c"};
         EXPECT_EQ(formatting_calls(repo), c.changed ? both : std::vector<std::string>{});
         index.expect_untouched();
     }
@@ -139,7 +139,7 @@ TEST(Settings, ConfiguredFormatterPathIsRelativeToTheTopLevel)
             expected = path + path;
         }
         EXPECT_EQ(repo.read("../started-by.log"), expected);
-        EXPECT_EQ(repo.formatter_log(), "-list-ignored src/deep/a.c\n--lines=1:1 src/deep/a.c\n");
+        EXPECT_EQ(repo.formatter_log(), "-list-ignored src/deep/a.c\n--lines=1:1 --assume-filename=src/deep/a.c\n");
         index.expect_untouched();
     }
 }
@@ -226,7 +226,7 @@ TEST(Settings, BadConfiguredJobsStopOnlyWhenTheCommandLineLeavesThem)
         ChildResult result = repo.run_tool(args);
         EXPECT_EQ(result.status, 1) << result.err;
         EXPECT_EQ(result.err, "");
-        EXPECT_EQ(formatting_calls(repo), (std::vector<std::string>{"--lines=2:2 a.c"}));
+        EXPECT_EQ(formatting_calls(repo), (std::vector<std::string>{"--lines=2:2 --assume-filename=a.c"}));
     }
     index.expect_untouched();
 }

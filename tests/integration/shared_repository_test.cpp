@@ -55,8 +55,10 @@ TEST(SharedRepository, RunsThatWriteNothingRunTogetherAndARunThatWritesIsRefused
     formatter.hold_formatter(held);
     BackgroundChild first(tool_request(repo, held), repo.root() + "/first.out", repo.root() + "/first.err");
     ASSERT_TRUE(formatter.arrived()) << "the first run never reached the formatter: " << repo.read("../first.err");
-    // The held run has its own temporary index and scratch directory in the repository now.
-    EXPECT_EQ(run_files_named(repo, trees::k_scratch_basename).size(), 1U);
+    // The held run keeps no file in the repository while its formatter runs: no index, and the
+    // writer's directory only once an output needs storing.
+    EXPECT_EQ(run_files_named(repo, trees::k_scratch_basename).size(), 0U);
+    EXPECT_EQ(run_files_named(repo, trees::k_temp_index_basename).size(), 0U);
 
     ChildResult second = repo.run_tool({"--diff"});
     ChildResult stat = repo.run_tool({"--diffstat"});

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <functional>
 #include <gtest/gtest.h>
+#include <map>
 #include <optional>
 #include <string>
 #include <sys/stat.h>
@@ -47,7 +48,7 @@ TEST(FormattedTrees, EachModeFormatsItsOwnContent)
         Lines changes;
     };
     const std::vector<Case> cases = {
-        {"working tree", {"--diff"}, {"--lines=2:2 a.c"}, {"-\tint v2;", "+    int v2;"}},
+        {"working tree", {"--diff"}, {"--lines=2:2 --assume-filename=a.c"}, {"-\tint v2;", "+    int v2;"}},
         {"staged", {"--diff", "--staged"}, {"--lines=1:1 --assume-filename=a.c"}, {"-int v1;  ", "+int v1;"}},
     };
     for (const Case& row : cases) {
@@ -96,11 +97,11 @@ TEST(FormattedTrees, FormatterWordsFollowTheRangesStyleAndMode)
     const std::string a_formatted = numbered(20, {{15, "    int v15;"}, {16, "int x;"}, {17, "int y;"}});
     const std::vector<Case> cases = {
         {"two hunks in the working tree, one word each in diff order", edit_a, run_with({"--diff"}),
-         {"--lines=2:2 --lines=15:17 a.c"}, "", ""},
-        {"a style", edit_a, run_with({"--diff", "--style=file"}), {"--style=file --lines=2:2 --lines=15:17 a.c"}, "",
+         {"--lines=2:2 --lines=15:17 --assume-filename=a.c"}, "", ""},
+        {"a style", edit_a, run_with({"--diff", "--style=file"}), {"--style=file --lines=2:2 --lines=15:17 --assume-filename=a.c"}, "",
          ""},
         {"an empty style gives no style word", edit_a, run_with({"--diff", "--style="}),
-         {"--lines=2:2 --lines=15:17 a.c"}, "", ""},
+         {"--lines=2:2 --lines=15:17 --assume-filename=a.c"}, "", ""},
         {"staged: the name as the assumed file name", stage_a, run_with({"--diff", "--staged"}),
          {"--lines=2:2 --lines=15:17 --assume-filename=a.c"}, "", ""},
         {"two commits: the name as the assumed file name",
@@ -116,20 +117,20 @@ TEST(FormattedTrees, FormatterWordsFollowTheRangesStyleAndMode)
              repo.write("sub/b.c", numbered(20, {{3, "int v3;  "}}));
              repo.git({"add", "sub/b.c"});
          },
-         run_with({}, "sub"), {"--lines=3:3 sub/b.c"}, "sub/b.c", numbered(20)},
+         run_with({}, "sub"), {"--lines=3:3 --assume-filename=sub/b.c"}, "sub/b.c", numbered(20)},
         {"a name beginning with a dash in the working tree",
          [](TempRepo& repo) {
              repo.write("-x.c", numbered(20, {{4, "\tint v4;"}}));
              repo.git({"add", "--", "-x.c"});
          },
-         run_with({}), {"--lines=4:4 ./-x.c"}, "-x.c", numbered(20, {{4, "    int v4;"}})},
+         run_with({}), {"--lines=4:4 --assume-filename=-x.c"}, "-x.c", numbered(20, {{4, "    int v4;"}})},
         {"a name beginning with a dash, staged",
          [](TempRepo& repo) {
              repo.write("-x.c", numbered(20, {{4, "\tint v4;"}}));
              repo.git({"add", "--", "-x.c"});
          },
          run_with({"--staged"}), {"--lines=4:4 --assume-filename=-x.c"}, "-x.c", numbered(20, {{4, "    int v4;"}})},
-        {"applying a two-hunk change", stage_a, run_with({}), {"--lines=2:2 --lines=15:17 a.c"}, "a.c", a_formatted},
+        {"applying a two-hunk change", stage_a, run_with({}), {"--lines=2:2 --lines=15:17 --assume-filename=a.c"}, "a.c", a_formatted},
     };
     for (const Case& row : cases) {
         SCOPED_TRACE(row.name);
@@ -238,9 +239,9 @@ TEST(FormattedTrees, FailuresStopWithTheirMessageAndLeaveNothingBehind)
     const std::string failing = numbered(20, {{2, "int FORMAT-FAIL;"}});
     const std::vector<Case> cases = {
         {"the formatter rejects its style", stage("a.c", bad), {"--style=fail"}, true,
-         "varn-format: invalid style: fail\n", "error: `varn-format --style=fail --lines=2:2 a.c` failed\n"},
+         "varn-format: invalid style: fail\n", "error: `varn-format --style=fail --lines=2:2 --assume-filename=a.c` failed\n"},
         {"the formatter fails on the working-tree content", stage("a.c", failing), {}, true,
-         "varn-format: cannot format a.c\n", "error: `varn-format --lines=2:2 a.c` failed\n"},
+         "varn-format: cannot format a.c\n", "error: `varn-format --lines=2:2 --assume-filename=a.c` failed\n"},
         {"the formatter fails on the staged content", stage("a.c", failing), {"--staged"}, true,
          "varn-format: cannot format a.c\n", "error: `varn-format --lines=2:2 --assume-filename=a.c` failed\n"},
         {"the formatter fails on a commit's content",
@@ -325,12 +326,17 @@ TEST(FormattedTrees, FileModesCarryIntoTheFormattedTree)
         std::vector<std::string> args;
         std::string tree_mode;
         bool applies;
+        bool modes_trusted = true;  // core.fileMode, set to false after the commit
     };
     const std::vector<Case> cases = {
         {"executable, working tree", 0755, 0755, {"-v"}, "100755", true},
         {"executable, staged", 0755, 0755, {"-v", "--staged"}, "100755", true},
         {"executable, two commits", 0755, 0755, {"-v", "--diff", "HEAD~1", "HEAD"}, "100755", false},
         {"group-writable, working tree", 0644, 0664, {"-v"}, "100644", true},
+        // Where file modes are not trusted, the index keeps the mode, as Git itself does.
+        {"executable entry, modes not trusted", 0755, 0755, {"-v"}, "100755", true, false},
+        {"executable entry, modes not trusted, not executable on disk", 0755, 0644, {"-v"}, "100755", true, false},
+        {"plain entry, modes not trusted, executable on disk", 0644, 0755, {"-v"}, "100644", true, false},
     };
     for (const Case& row : cases) {
         SCOPED_TRACE(row.name);
@@ -338,6 +344,9 @@ TEST(FormattedTrees, FileModesCarryIntoTheFormattedTree)
         repo.write("a.c", k_clean);
         ASSERT_EQ(chmod(repo.path("a.c").c_str(), row.committed), 0);
         repo.commit_all();
+        if (!row.modes_trusted) {
+            repo.git({"config", "core.fileMode", "false"});
+        }
         repo.write("a.c", numbered(20, {{2, "\tint v2;"}}));
         ASSERT_EQ(chmod(repo.path("a.c").c_str(), row.edited), 0);
         repo.git({"add", "a.c"});
@@ -354,9 +363,17 @@ TEST(FormattedTrees, FileModesCarryIntoTheFormattedTree)
         ASSERT_FALSE(new_tree.empty()) << result.out;
         std::string entry = repo.git({"ls-tree", new_tree, "a.c"}).out;
         EXPECT_EQ(entry.substr(0, entry.find(' ')), row.tree_mode) << entry;
+        std::string old_tree = verbose_value(result.out + result.err, "old tree");
+        if (!row.args.empty() && row.args.back() != "HEAD") {
+            // The formatting changes the content alone, never the mode.
+            entry = repo.git({"ls-tree", old_tree, "a.c"}).out;
+            EXPECT_EQ(entry.substr(0, entry.find(' ')), row.tree_mode) << entry;
+        }
         if (row.applies) {
             EXPECT_EQ(repo.read("a.c"), numbered(20, {{2, "    int v2;"}}));
-            if (row.tree_mode == "100755") {
+            if (!row.modes_trusted) {
+                EXPECT_EQ(permission_bits(repo, "a.c"), row.edited);
+            } else if (row.tree_mode == "100755") {
                 EXPECT_EQ(permission_bits(repo, "a.c"), 0755U);
             }
             EXPECT_EQ(repo.git({"diff-files", "--name-status"}).out, "M\ta.c\n");
@@ -410,6 +427,45 @@ TEST(FormattedTrees, UnchangedFormattingEndsTheRunWithStatusZero)
     // Fully staged files give the same tree from the working tree as from the index.
     ASSERT_EQ(old_trees.size(), 2U);
     EXPECT_EQ(old_trees[0], old_trees[1]);
+}
+
+// The trees are made from their entries without an index; they are the trees Git itself writes
+// for those entries, however the names nest and sort ("a-b.c" and "a.b/" before "a/", a space, an
+// executable, a file formatted and one the formatter leaves alone).
+TEST(FormattedTrees, TreesAreTheOnesGitWritesForTheirEntries)
+{
+    const std::vector<std::string> names = {"z/y/x/w.c", "a.c", "a/b/c.c", "a-b.c", "a/b.c", "a.b/c.c",
+                                            "dir with space/e.c", "run.c"};
+    TempRepo repo;
+    for (const std::string& name : names) {
+        repo.write(name, k_clean);
+    }
+    ASSERT_EQ(chmod(repo.path("run.c").c_str(), 0755), 0);
+    repo.commit_all();
+    for (const std::string& name : names) {
+        repo.write(name, name == "a/b.c" ? numbered(20, {{2, "int w;"}}) : numbered(20, {{2, "int v2;  "}}));
+    }
+    repo.git({"add", "-A"});
+    UserIndexCheck index(repo);
+
+    ChildResult result = repo.run_tool({"-v", "--staged", "--diff"});
+
+    EXPECT_EQ(result.status, 1) << result.err;
+    // The same entries written by Git from an index of their own.
+    std::map<std::string, std::string> own_index = {{"GIT_INDEX_FILE", repo.root() + "/own-index"}};
+    std::string staged = repo.git({"ls-files", "--stage"}).out;
+    git_with_env(repo, own_index, {"update-index", "--index-info"}, staged);
+    std::string expected_old = git_with_env(repo, own_index, {"write-tree"}).out;
+    EXPECT_EQ(verbose_value(result.err, "old tree") + "\n", expected_old);
+    std::string formatted;
+    for (const std::string& line : split_lines(repo.git({"ls-tree", "-r", verbose_value(result.err, "new tree")}).out)) {
+        formatted += line.substr(0, line.find(' ')) + " " + line.substr(line.find('\t') + 1) + "\n";
+    }
+    EXPECT_EQ(formatted, "100644 a-b.c\n100644 a.b/c.c\n100644 a.c\n100644 a/b.c\n100644 a/b/c.c\n"
+                         "100644 dir with space/e.c\n100755 run.c\n100644 z/y/x/w.c\n");
+    std::string unformatted = repo.git({"rev-parse", verbose_value(result.err, "old tree") + ":a/b.c"}).out;
+    EXPECT_EQ(repo.git({"rev-parse", verbose_value(result.err, "new tree") + ":a/b.c"}).out, unformatted);
+    index.expect_untouched();
 }
 
 TEST(FormattedTrees, TwoCommitTreeHoldsOnlyCandidatesAndTheDiffOnlyChangedFiles)
@@ -478,8 +534,8 @@ TEST(FormattedTrees, SecondRunIsRefusedWhileTheFirstFormats)
     EXPECT_EQ(*first_status, 1) << repo.read("../first.err");
     EXPECT_EQ(repo.read("../first.out"), "changed files:\n    a.c\n    b.c\n    c.c\n" + k_undo_line);
     EXPECT_EQ(repo.read("../first.err"), "");
-    EXPECT_EQ(formatting_calls(repo), (Lines{"--style=house --lines=2:2 a.c", "--style=house --lines=2:2 b.c",
-                                             "--style=house --lines=2:2 c.c"}));
+    EXPECT_EQ(formatting_calls(repo), (Lines{"--style=house --lines=2:2 --assume-filename=a.c", "--style=house --lines=2:2 --assume-filename=b.c",
+                                             "--style=house --lines=2:2 --assume-filename=c.c"}));
     for (const std::string& name : names) {
         EXPECT_EQ(repo.read(name), k_clean) << name;
     }

@@ -47,13 +47,13 @@ TEST(Untracked, NamedFilesAndAllWithTheOptionAreCandidatesWithEveryLine)
         std::string subdirectory;
         Lines calls;
     };
-    const Lines both = {"--lines=1:2 new.c", "--lines=1:2 sub/s.c"};
+    const Lines both = {"--lines=1:2 --assume-filename=new.c", "--lines=1:2 --assume-filename=sub/s.c"};
     const std::vector<Case> cases = {
-        {"named after --", {"--", "new.c"}, {}, "", {"--lines=1:2 new.c"}},
-        {"named without --", {"new.c"}, {}, "", {"--lines=1:2 new.c"}},
+        {"named after --", {"--", "new.c"}, {}, "", {"--lines=1:2 --assume-filename=new.c"}},
+        {"named without --", {"new.c"}, {}, "", {"--lines=1:2 --assume-filename=new.c"}},
         {"named from a subdirectory", {"s.c", "../new.c"}, {}, "sub", both},
         {"a directory names no file", {"--", "sub"}, {}, "", {}},
-        {"a directory with --untracked", {"-u", "--", "sub"}, {}, "", {"--lines=1:2 sub/s.c"}},
+        {"a directory with --untracked", {"-u", "--", "sub"}, {}, "", {"--lines=1:2 --assume-filename=sub/s.c"}},
         {"all with --untracked", {"--untracked"}, {}, "", both},
         {"all with --untracked from a subdirectory", {"-u"}, {}, "sub", both},
         {"all by the setting", {}, {{"varnFormat.untracked", "true"}}, "", both},
@@ -78,7 +78,7 @@ TEST(Untracked, NamedFilesAndAllWithTheOptionAreCandidatesWithEveryLine)
         EXPECT_EQ(result.status, c.calls.empty() ? 0 : 1) << result.err;
         EXPECT_EQ(result.err, "");
         EXPECT_EQ(formatting_calls(repo), c.calls);
-        if (!c.calls.empty() && c.calls.front() == "--lines=1:2 new.c") {
+        if (!c.calls.empty() && c.calls.front() == "--lines=1:2 --assume-filename=new.c") {
             EXPECT_NE(result.out.find("+++ b/new.c\n@@ -1,2 +1,2 @@\n-\tint n;  \n+    int n;\n"), std::string::npos)
                 << result.out;
         }
