@@ -62,6 +62,7 @@ TEST(Install, InstallsTheToolItsManualPageCompletionAndDocumentsAndNothingElse)
     EXPECT_EQ(files, (std::set<std::string>{"bin/git-varn-format", "bin/git-varn-format-pre-commit-framework",
                                             "share/man/man1/git-varn-format.1",
                                             "share/bash-completion/completions/git-varn-format",
+                                            "share/zsh/site-functions/_git-varn-format",
                                             "share/doc/git-varn-format/README.md",
                                             "share/doc/git-varn-format/LICENSE",
                                             "share/git-varn-format/pre-receive",
@@ -81,6 +82,8 @@ TEST(Install, InstallsTheToolItsManualPageCompletionAndDocumentsAndNothingElse)
               file_bytes(TempRepo::source_dir() + "/doc/git-varn-format.1"));
     EXPECT_EQ(file_bytes(prefix.path() + "/share/bash-completion/completions/git-varn-format"),
               file_bytes(TempRepo::source_dir() + "/contrib/completion/git-varn-format.bash"));
+    EXPECT_EQ(file_bytes(prefix.path() + "/share/zsh/site-functions/_git-varn-format"),
+              file_bytes(TempRepo::source_dir() + "/contrib/completion/_git-varn-format"));
     for (const char* document : {"README.md", "LICENSE"}) {
         EXPECT_EQ(file_bytes(prefix.path() + "/share/doc/git-varn-format/" + document),
                   file_bytes(TempRepo::source_dir() + "/" + document))

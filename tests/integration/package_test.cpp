@@ -112,6 +112,8 @@ TEST_F(Package, DebianPackageUnpacksIntoARootFromWhichTheToolRuns)
     for (const std::string& file : k_packaged_files) {
         expected.insert("usr/" + file);
     }
+    // Debian's zsh finds a package's completion functions there.
+    expected.insert("usr/share/zsh/vendor-completions/_git-varn-format");
     EXPECT_EQ(files_under(root), expected);
 
     ChildResult version = run({root + "/usr/bin/git-varn-format", "--version"});
@@ -149,6 +151,7 @@ TEST_F(Package, TarballHoldsTheSameFilesUnderOneDirectory)
     for (const std::string& file : k_packaged_files) {
         expected.insert(top + "/" + file);
     }
+    expected.insert(top + "/share/zsh/site-functions/_git-varn-format");
     EXPECT_EQ(files_under(root), expected);
     EXPECT_EQ(top.rfind("git-varn-format-" + project_version() + "-", 0), 0U) << top;
 }
