@@ -78,6 +78,7 @@ std::string upstream_of(const CommitsAndFiles& words, const Options& options, co
     refuse_option(options.patch, "--patch");
     refuse_option(options.merge, "--merge");
     refuse_option(options.force, "--force");
+    refuse_option(options.untracked_given, "--untracked");
     const std::vector<std::string>& commits = words.commits;
     if (commits.size() > 2) {
         die("--each-commit takes one commit, or a range that ends at HEAD; " + std::to_string(commits.size()) +
