@@ -99,6 +99,18 @@ Plan make_plan(ChangedFiles files, const ApplyRequest& request)
     return plan;
 }
 
+// What each working copy holds now (nothing: missing, or not a regular file).
+std::vector<std::optional<std::string>> working_ids(const ChangedFiles& files)
+{
+    std::vector<std::optional<std::string>> ids(files.size());
+    hash_working_files(files.size(), name_at(files), [&](std::size_t i, std::optional<std::string_view> id) {
+        if (id) {
+            ids[i] = std::string(*id);
+        }
+    });
+    return ids;
+}
+
 // The blob of a merged content (in its working-tree form, so stored as `git add` would).
 std::string store_merged(FormattingMerger& merger, const ChangedFile& file, bool converted)
 {
@@ -202,9 +214,21 @@ int apply_changes(const std::string& old_tree, const std::string& new_tree, cons
     Plan plan = make_plan(std::move(files), request);
     if (request.patch) {
         std::string source = tree_to_offer(new_tree, plan);
+        std::vector<std::optional<std::string>> before = working_ids(plan.files);
         trees::temporary_index_file(old_tree, [&](const trees::TemporaryIndexScope& scope) {
             pick_hunks(scope, source, names_of(plan.files));
         });
+        // Declining every hunk, quitting or an end of input writes nothing, which is no change.
+        std::vector<std::optional<std::string>> after = working_ids(plan.files);
+        std::size_t position = 0;
+        plan.files.remove_if([&](const ChangedFile&) {
+            std::size_t i = position++;
+            return before[i] == after[i];
+        });
+        if (plan.files.empty()) {
+            commands::flush_output();
+            return 0;
+        }
         report_changed_files(plan.files, shown, false);
     } else {
         WriteOptions options;

@@ -40,7 +40,8 @@ struct ApplyRequest {
 // Writes (or offers) the formatted files and reports them: "changed files:" and one line a file,
 // in Git's order, on standard output when the verbosity is 0 or more and `patch` is not set, or
 // when it is 1 or more. The report of files written is out, and flushed, before an interrupt
-// that came meanwhile is let in. Returns the run's exit status, 1.
+// that came meanwhile is let in. Returns the run's exit status: 1 when files were written; with
+// `patch`, 0 when the hunks chosen (none, say) changed no working copy, and then no report.
 int apply_changes(const std::string& old_tree, const std::string& new_tree, const ApplyRequest& request);
 
 }  // namespace gvf::outcome

@@ -311,6 +311,7 @@ TEST(Outcome, UnstagedChangesGuardTheWorkingTreeUnlessForced)
     }
 }
 
+// The hunks chosen are applied, and the status says whether any file changed.
 TEST(Outcome, PatchAppliesOnlyTheChosenHunks)
 {
     struct Case {
@@ -319,6 +320,8 @@ TEST(Outcome, PatchAppliesOnlyTheChosenHunks)
         std::string answers;
         std::string a_after;
         bool lists_files;
+        int status = 1;  // 0 when nothing was written
+        bool asked_both = true;
     };
     const std::string both_bad = numbered(20, {{2, "int v2;  "}, {18, "\tint v18;"}});
     const std::vector<Case> cases = {
@@ -326,7 +329,10 @@ TEST(Outcome, PatchAppliesOnlyTheChosenHunks)
         {"second hunk only, verbose", {"--patch", "-v"}, "n\ny\n",
          numbered(20, {{2, "int v2;  "}, {18, "    int v18;"}}), true},
         {"both hunks, staged", {"--patch", "--staged"}, "y\ny\n", numbered(20, {{18, "    int v18;"}}), false},
-        {"no hunk", {"--patch"}, "n\nn\n", both_bad, false},
+        {"no hunk", {"--patch"}, "n\nn\n", both_bad, false, 0},
+        {"no hunk, verbose", {"--patch", "-v"}, "n\nn\n", both_bad, false, 0},
+        {"quit at the first hunk", {"--patch"}, "q\n", both_bad, false, 0, false},
+        {"end of input", {"--patch"}, "", both_bad, false, 0, false},
     };
     for (const Case& row : cases) {
         SCOPED_TRACE(row.name);
@@ -342,7 +348,7 @@ TEST(Outcome, PatchAppliesOnlyTheChosenHunks)
 
         ChildResult result = repo.run_tool_with(run);
 
-        EXPECT_EQ(result.status, 1) << result.err;
+        EXPECT_EQ(result.status, row.status) << result.err;
         EXPECT_EQ(repo.read("a.c"), row.a_after);
         if (row.lists_files) {
             EXPECT_TRUE(ends_with(result.out, "\nchanged files:\n    a.c\n")) << result.out;
@@ -350,7 +356,7 @@ TEST(Outcome, PatchAppliesOnlyTheChosenHunks)
             EXPECT_EQ(result.out.find("changed files:"), std::string::npos) << result.out;
         }
         // Git asked about both hunks.
-        EXPECT_NE(result.out.find("(2/2) "), std::string::npos) << result.out;
+        EXPECT_EQ(result.out.find("(2/2) ") != std::string::npos, row.asked_both) << result.out;
         index.expect_untouched();
     }
 }
