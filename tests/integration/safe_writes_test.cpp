@@ -8,6 +8,7 @@
 #include "support/temp_repo.hpp"
 
 #include <filesystem>
+#include <utility>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <gtest/gtest.h>
@@ -26,6 +27,31 @@ std::vector<std::string> stray_files(const TempRepo& repo)
         }
     }
     return found;
+}
+
+// Each file committed as its line, then staged with trailing blanks that the formatting removes.
+void stage_blank_edits(TempRepo& repo, const std::vector<std::pair<std::string, std::string>>& files)
+{
+    for (const auto& [name, line] : files) {
+        repo.write(name, line + "\n");
+    }
+    repo.commit_all();
+    for (const auto& [name, line] : files) {
+        repo.write(name, line + "  \n");
+    }
+    repo.git({"add", "-A"});
+}
+
+// The tool itself (not through `git`, so that a signal reaches it alone) with `args`, in the top
+// level, with the environment of `run`.
+ChildRequest tool_request(const TempRepo& repo, const ToolRun& run, const std::vector<std::string>& args = {})
+{
+    ChildRequest request;
+    request.words = {"git-varn-format"};
+    request.words.insert(request.words.end(), args.begin(), args.end());
+    request.directory = repo.path();
+    request.environment = repo.environment(run);
+    return request;
 }
 
 TEST(SafeWrites, AFailedWriteReplacesNoFile)
@@ -155,12 +181,7 @@ TEST(SafeWrites, AChangeOrAFailureAtTheRenamesPutsBackTheFilesReplaced)
             continue;
         }
         TempRepo repo;
-        repo.write("a.c", "int a;\n");
-        repo.write("sub/b.c", "int b;\n");
-        repo.commit_all();
-        repo.write("a.c", "int a;  \n");
-        repo.write("sub/b.c", "int b;  \n");
-        repo.git({"add", "-A"});
+        stage_blank_edits(repo, {{"a.c", "int a;"}, {"sub/b.c", "int b;"}});
         ASSERT_EQ(chmod(repo.path("a.c").c_str(), 0600), 0);
         struct stat before {};
         ASSERT_EQ(lstat(repo.path("a.c").c_str(), &before), 0);
@@ -168,11 +189,7 @@ TEST(SafeWrites, AChangeOrAFailureAtTheRenamesPutsBackTheFilesReplaced)
         Handshake held(repo, "held");
         ToolRun run;
         put_fake_git_on_path(repo, run, "hash-object -w --stdin-paths", at_the_last_look(repo, held), FakeGitTurn::after);
-        ChildRequest request;
-        request.words = {"git-varn-format"};
-        request.directory = repo.path();
-        request.environment = repo.environment(run);
-        BackgroundChild tool(request, repo.root() + "/tool.out", repo.root() + "/tool.err");
+        BackgroundChild tool(tool_request(repo, run), repo.root() + "/tool.out", repo.root() + "/tool.err");
         ASSERT_TRUE(held.arrived()) << repo.read("../tool.err");
         ChildRequest change;
         change.words = {"sh", "-c", row.while_held};
@@ -219,21 +236,12 @@ TEST(SafeWrites, AChangeOrAFailureAtTheRenamesPutsBackTheFilesReplaced)
 TEST(SafeWrites, AnInterruptAtTheLastLookComesAfterTheReport)
 {
     TempRepo repo;
-    repo.write("a.c", "int a;\n");
-    repo.write("sub/b.c", "int b;\n");
-    repo.commit_all();
-    repo.write("a.c", "int a;  \n");
-    repo.write("sub/b.c", "int b;  \n");
-    repo.git({"add", "-A"});
+    stage_blank_edits(repo, {{"a.c", "int a;"}, {"sub/b.c", "int b;"}});
     UserIndexCheck index(repo);
     Handshake held(repo, "held");
     ToolRun run;
     put_fake_git_on_path(repo, run, "hash-object -w --stdin-paths", at_the_last_look(repo, held), FakeGitTurn::after);
-    ChildRequest request;
-    request.words = {"git-varn-format"};
-    request.directory = repo.path();
-    request.environment = repo.environment(run);
-    BackgroundChild tool(request, repo.root() + "/tool.out", repo.root() + "/tool.err");
+    BackgroundChild tool(tool_request(repo, run), repo.root() + "/tool.out", repo.root() + "/tool.err");
     ASSERT_TRUE(held.arrived()) << repo.read("../tool.err");
 
     ASSERT_EQ(kill(tool.pid(), SIGTERM), 0);
@@ -365,12 +373,8 @@ TEST(SafeWrites, TheNextRunRemovesWhatAKilledRunLeft)
     Handshake held(repo, "held");
     ToolRun run;
     put_fake_git_on_path(repo, run, "--filters", held.hold_action());
-    ChildRequest request;
-    request.words = {"git-varn-format", "-f"};
-    request.directory = repo.path();
-    request.environment = repo.environment(run);
     {
-        BackgroundChild tool(request, repo.root() + "/tool.out", repo.root() + "/tool.err");
+        BackgroundChild tool(tool_request(repo, run, {"-f"}), repo.root() + "/tool.out", repo.root() + "/tool.err");
         ASSERT_TRUE(held.arrived()) << repo.read("../tool.err");
         ASSERT_EQ(kill(tool.pid(), SIGKILL), 0);
         EXPECT_EQ(tool.wait(), -SIGKILL);
@@ -415,13 +419,8 @@ TEST(SafeWrites, TargetsARenameCannotReplaceAreRefusedFirst)
     for (const Case& row : cases) {
         SCOPED_TRACE(row.name);
         TempRepo repo;
-        repo.write("a.c", "int a;\n");
-        repo.write("b.c", "int b;\n");
-        repo.commit_all();
-        repo.write("a.c", "int a;  \n");
-        repo.write("b.c", "int b;  \n");
+        stage_blank_edits(repo, {{"a.c", "int a;"}, {"b.c", "int b;"}});
         repo.write("../other.c", "int b;  \n");
-        repo.git({"add", "-A"});
         UserIndexCheck index(repo);
         ChildRequest request;
         request.words = row.words;
