@@ -193,6 +193,45 @@ TEST_F(PreReceive, ACheckoutOfThePushedFilesFindsTheProjectsSettingsAndIsRemoved
     EXPECT_FALSE(scratch_left());
 }
 
+// A pushed tree is someone else's content: a symbolic link in it must not hand the formatter a
+// file outside the checkout, and a path that climbs out of it must not be written at all.
+TEST_F(PreReceive, PushedLinksAndPathsStayInsideTheCheckout)
+{
+    m_repo.write("a.c", "int a;\n");
+    m_repo.commit_all("seed");
+    ASSERT_EQ(push({"main"}).status, 0);
+    m_repo.git({"--git-dir=" + m_repo.path(k_server), "config", "varnFormat.hookCheckout", "true"});
+
+    // Followed, the link would make the formatter ignore every file.
+    m_repo.write("../outside-ignore", "*.c\n");
+    fs::create_symlink(m_repo.path("../outside-ignore"), m_repo.path(".varn-format-ignore"));
+    m_repo.write("b.c", "int b;  \n");
+    m_repo.commit_all("a link out");
+    ChildResult linked = push({"main"});
+    EXPECT_EQ(linked.status, 1) << linked.err;
+    EXPECT_NE(linked.err.find("remote: diff --git a/b.c b/b.c"), std::string::npos) << linked.err;
+    EXPECT_EQ(m_repo.read("../outside-ignore"), "*.c\n");
+    EXPECT_FALSE(scratch_left());
+
+    // A tree whose entry ".." holds a file: Git refuses to write it, and the push is refused.
+    std::string blob = split_lines(git_with_env(m_repo, {}, {"hash-object", "-w", "--stdin"}, "int x;\n").out)[0];
+    ChildResult inner = git_with_env(m_repo, {}, {"mktree"}, "100644 blob " + blob + "\tescaped.c\n");
+    ChildResult tree = git_with_env(m_repo, {}, {"mktree"},
+                                    "040000 tree " + split_lines(inner.out)[0] + "\t..\n100644 blob " + blob + "\ta.c\n");
+    ASSERT_EQ(tree.status, 0) << tree.err;
+    std::string climbing =
+        split_lines(m_repo.git({"commit-tree", "-p", "main~1", "-m", "climbs", split_lines(tree.out)[0]}).out)[0];
+    ChildResult refused = push({climbing + ":refs/heads/climbing"});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_NE(refused.err.find("pre-receive: refs/heads/climbing: could not be checked: its files could not be "
+                               "checked out"),
+              std::string::npos)
+        << refused.err;
+    EXPECT_EQ(server_ref("climbing"), "");
+    EXPECT_FALSE(fs::exists(m_repo.path("../tmp/escaped.c")));
+    EXPECT_FALSE(scratch_left());
+}
+
 TEST_F(PreReceive, AnInterruptedCheckRemovesItsCheckout)
 {
     m_repo.write("a.c", "int a;\n");
