@@ -163,6 +163,42 @@ TEST_F(PreReceive, NewBranchesAndForcedPushesAreCheckedFromTheirMergeBase)
     EXPECT_EQ(server_ref("pages"), "");
 }
 
+// Only the first push into a repository goes in unchecked. Once it has branches, a HEAD that
+// names a branch that is not there lets no new branch in, and a detached HEAD is the default
+// branch's commit.
+TEST_F(PreReceive, NoNewBranchGoesInUncheckedOnceTheRepositoryHasBranches)
+{
+    m_repo.write("a.c", "int a;\n");
+    m_repo.commit_all("seed");
+    ASSERT_EQ(push({"main"}).status, 0);
+    std::string base = short_id("main");
+    m_repo.git({"checkout", "-q", "-b", "topic"});
+    m_repo.write("a.c", "int a;\nint t;  \n");
+    m_repo.commit_all("topic");
+
+    m_repo.git({"--git-dir=" + m_repo.path(k_server), "symbolic-ref", "HEAD", "refs/heads/trunk"});
+    ChildResult missing = push({"topic"});
+    EXPECT_EQ(missing.status, 1) << missing.err;
+    EXPECT_NE(missing.err.find("pre-receive: refs/heads/topic: could not be checked: the default branch trunk, which "
+                               "HEAD names, does not exist"),
+              std::string::npos)
+        << missing.err;
+    EXPECT_EQ(server_ref("topic"), "");
+
+    m_repo.git({"--git-dir=" + m_repo.path(k_server), "update-ref", "--no-deref", "HEAD", "main"});
+    ChildResult detached = push({"topic"});
+    EXPECT_EQ(detached.status, 1) << detached.err;
+    EXPECT_NE(detached.err.find("refs/heads/topic: the lines changed since its merge base with HEAD (" + base +
+                                ") need formatting"),
+              std::string::npos)
+        << detached.err;
+    EXPECT_NE(detached.err.find("remote: +int t;"), std::string::npos) << detached.err;
+    // The way out names the branch the check compared with.
+    EXPECT_NE(detached.err.find("\"git varn-format --merge-base origin/HEAD\" formats"), std::string::npos)
+        << detached.err;
+    EXPECT_EQ(server_ref("topic"), "");
+}
+
 // The project's ignore file lies in the pushed tree: only a checkout of it lets the formatter
 // find it.
 TEST_F(PreReceive, ACheckoutOfThePushedFilesFindsTheProjectsSettingsAndIsRemoved)
