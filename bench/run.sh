@@ -232,6 +232,76 @@ measure_confine() {
     rss_kib_all+=("$rss_kib")
 }
 
+# unavoidable_work DIR MODE OLD NEW NAME LINES: what any tool does for the one changed file of
+# DIR: the change's diff, the formatter over the file's content, and the diff of the result.
+unavoidable_work() {
+    local dir=$1 mode=$2 old=$3 new=$4 name=$5 lines=$6 status=0
+    if [ "$mode" = staged ]; then
+        git diff-index -p -U0 --cached HEAD -- >/dev/null
+    else
+        git diff-index -p -U0 HEAD -- >/dev/null
+    fi
+    # shellcheck disable=SC2086 # the --lines words are split on purpose
+    varn-format $lines --assume-filename="$name" <"$dir.content" >/dev/null
+    git diff --exit-code "$old" "$new" >/dev/null || status=$?
+    [ "$status" = 1 ]
+}
+
+# index_readers: the commands of one run (in the current directory, WORDS...) that open the
+# index, by strace; "-" without strace.
+index_readers() {
+    local log=$work/openat.$$
+    if ! command -v strace >/dev/null; then
+        echo "-"
+        return
+    fi
+    rm -f "$log"
+    strace -f -qq -e trace=execve,openat -o "$log" "$@" >/dev/null 2>&1 || true
+    awk '
+        / execve\(/ { if (match($0, /\["[^]]*/)) { words = substr($0, RSTART + 2, RLENGTH - 2); gsub(/", "/, " ", words); gsub(/"/, "", words); name[$1] = words } }
+        /openat\(.*\/index", / && !/ENOENT/ { if (!($1 in seen)) { seen[$1] = 1; split(name[$1], w, " "); printf "%s%s %s", sep, w[1], w[2]; sep = ", " } }
+    ' "$log"
+    rm -f "$log"
+}
+
+# small_change DIR MODE REPS: the one-file change of DIR shown by the hook's command (staged) or
+# the plain --diff (working tree); sets small_tool_s and small_floor_s (medians, interleaved
+# with the unavoidable work), small_procs and small_readers.
+small_change() {
+    local dir=$1 mode=$2 runs=$3 words verbose old new name lines file=$work/count.$$
+    words=$(tool_words "$dir" "$mode")
+    cd "$dir"
+    # shellcheck disable=SC2086
+    verbose=$(git varn-format -v --jobs=1 $words 2>&1 >/dev/null || true)
+    old=$(sed -n 's/^old tree: //p' <<<"$verbose")
+    new=$(sed -n 's/^new tree: //p' <<<"$verbose")
+    [ -n "$old" ] && [ -n "$new" ] || fail "no trees from git varn-format -v $words in $dir"
+    IFS=$'\t' read -r name lines <"$dir.plan"
+    if [ "$mode" = staged ]; then
+        git show ":$name" >"$dir.content"
+    else
+        cp "$name" "$dir.content"
+    fi
+    local tool_times=() floor_times=()
+    for _ in $(seq "$runs"); do
+        # shellcheck disable=SC2086
+        timed 1 git varn-format $words
+        tool_times+=("$elapsed")
+        timed 0 unavoidable_work "$dir" "$mode" "$old" "$new" "$name" "$lines"
+        floor_times+=("$elapsed")
+    done
+    small_tool_s=$(printf '%s\n' "${tool_times[@]}" | median)
+    small_floor_s=$(printf '%s\n' "${floor_times[@]}" | median)
+    rm -f "$file"
+    # shellcheck disable=SC2086
+    GVF_BENCH_COUNT_FILE=$file LD_PRELOAD=$probe timed 1 git varn-format $words
+    small_procs=$(($(wc -l <"$file") - 2))
+    rm -f "$file"
+    # shellcheck disable=SC2086
+    small_readers=$(index_readers git varn-format $words)
+    cd "$work"
+}
+
 ratio() {
     awk -v a="$1" -v b="$2" 'BEGIN { if (b == "-" || b <= 0) { print "-" } else { printf "%.2f\n", a / b } }'
 }
@@ -271,7 +341,9 @@ make_repo "$work/lines-100k" 4 25500 5 5000
 make_repo "$work/lines-1m" 4 255000 5 50000
 if [ "$quick" = 0 ]; then
     make_repo "$work/large" 100000 12 1 3 200
+    make_repo "$work/one-of-100000" 100000 12 1 3 1
 fi
+make_repo "$work/one-of-200" 200 120 3 3 1
 make_repo "$work/spill-1000" 1000 120 3 3 "" --spill-context
 
 jobs_list=(1 "$cores")
@@ -326,6 +398,32 @@ for mode in "${count_modes[@]}"; do
     fixed=$(awk -v a="$small" -v p="$per_file" 'BEGIN { printf "%d\n", a - 100 * p }')
     floor_per_file=$(awk -v f="$floor_procs" 'BEGIN { printf "%.2f\n", f / 1000 }')
     echo "| $(mode_label "$mode") | $small | $large | $per_file | $fixed | $floor_per_file |" >>"$out"
+done
+
+{
+    echo
+    echo "### The small change: one changed file, --diff (working tree) and --staged --diff"
+    echo
+    echo "Unavoidable work: the change's \`git diff-index -p -U0\`, the formatter over the file, and"
+    echo "\`git diff\` of the two trees, run one after the other beside each run of the tool."
+    echo
+    echo "| files | mode | tool (s) | processes | unavoidable (s) | tool / unavoidable | processes that read the index |"
+    echo "|---:|---|---:|---:|---:|---:|---|"
+} >>"$out"
+declare -A small_ratio small_processes
+small_repos=(one-of-200)
+if [ "$quick" = 0 ]; then
+    small_repos+=(one-of-100000)
+fi
+for repo in "${small_repos[@]}"; do
+    for mode in worktree staged; do
+        echo "  small change, $repo, $(mode_label "$mode") ..." >&2
+        small_change "$work/$repo" "$mode" $((reps < 11 ? 11 : reps))
+        r=$(ratio "$small_tool_s" "$small_floor_s")
+        small_ratio["$repo $mode"]=$r
+        small_processes["$repo $mode"]=$small_procs
+        echo "| ${repo#one-of-} | $(mode_label "$mode") | $small_tool_s | $small_procs | $small_floor_s | $r | $small_readers |" >>"$out"
+    done
 done
 
 {
@@ -468,6 +566,12 @@ max_rss=$(printf '%s\n' "${rss_kib_all[@]}" | sort -g | tail -n 1)
     if [ -n "$large_ratio" ]; then
         echo "| 100,000 files, 200 staged: staged / working tree at most 1.20 | $large_ratio | $(verdict "$(awk -v r="$large_ratio" 'BEGIN { print (r <= 1.2) }')") |"
     fi
+    for mode in worktree staged; do
+        p=${small_processes["one-of-200 $mode"]}
+        r=${small_ratio["one-of-200 $mode"]}
+        echo "| one of 200 files changed, $(mode_label "$mode"): at most 10 processes | $p | $(verdict "$((p <= 10))") |"
+        echo "| one of 200 files changed, $(mode_label "$mode"): at most 2.5 times the unavoidable work | $r | $(verdict "$(awk -v r="$r" 'BEGIN { print (r <= 2.5) }')") |"
+    done
     need=$(awk -v c="$cores" 'BEGIN { printf "%.1f\n", 0.85 * c }')
     for mode in "${slow_modes[@]}"; do
         s=${speedup[$mode]}

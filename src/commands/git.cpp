@@ -14,10 +14,53 @@ Command git_command(std::initializer_list<std::string_view> words)
     return command;
 }
 
+namespace {
+
+// What one `git rev-parse` tells of the repository a run works in, asked once: the repository
+// does not move during a run, and absolute paths stay right when the run moves to the top level.
+struct RepositoryFacts {
+    bool known = false;  // the one question was answered; else each is asked on its own
+    std::string git_dir;
+    std::string toplevel;
+    bool head_is_commit = false;
+};
+
+const RepositoryFacts& repository_facts()
+{
+    static RepositoryFacts facts;
+    static bool asked = false;
+    if (asked) {
+        return facts;
+    }
+    asked = true;
+    // The repository directory, the top level and HEAD's commit, one a line; without a commit
+    // behind HEAD the status is 1 and the last line is missing. Without a working tree or a
+    // repository Git fails, and its message is left to the question asked on its own.
+    CapturedRun answer =
+        capture(git_command({"rev-parse", "--absolute-git-dir", "--show-toplevel", "--quiet", "--verify", "HEAD^{commit}"}));
+    std::string_view out = answer.output.out;
+    if (!out.ends_with('\n') || (answer.status != 0 && answer.status != 1)) {
+        return facts;
+    }
+    std::vector<std::string_view> lines = split_text(out.substr(0, out.size() - 1), '\n');
+    // A path that holds a newline would give more lines: no answer to trust.
+    if (lines.size() != (answer.status == 0 ? 3U : 2U) || lines[0].empty() || lines[1].empty()) {
+        return facts;
+    }
+    facts.known = true;
+    facts.git_dir = std::string(lines[0]);
+    facts.toplevel = std::string(lines[1]);
+    facts.head_is_commit = answer.status == 0;
+    return facts;
+}
+
+}  // namespace
+
 std::string git_dir()
 {
-    // Asked once: the repository does not move during a run, and an absolute path stays right
-    // when the run moves to the top level.
+    if (repository_facts().known) {
+        return repository_facts().git_dir;
+    }
     static std::string known;
     if (known.empty()) {
         // Outside a repository this is the run's first question to Git; Git's own message says it.
@@ -28,8 +71,19 @@ std::string git_dir()
     return known;
 }
 
+bool head_names_a_commit()
+{
+    if (repository_facts().known) {
+        return repository_facts().head_is_commit;
+    }
+    return capture(git_command({"rev-parse", "--quiet", "--verify", "HEAD^{commit}"})).status == 0;
+}
+
 std::string show_toplevel()
 {
+    if (repository_facts().known) {
+        return repository_facts().toplevel;
+    }
     // Inside the repository directory Git's own "must be run in a work tree" says it best.
     RunOptions only_gits_message;
     only_gits_message.name_command = false;
@@ -38,6 +92,9 @@ std::string show_toplevel()
 
 RunDirectory find_run_directory()
 {
+    if (repository_facts().known) {
+        return {repository_facts().toplevel, true};
+    }
     CapturedRun toplevel = capture(git_command({"rev-parse", "--show-toplevel"}));
     std::string path(trim_line_ends(toplevel.output.out));
     if (toplevel.status == 0 && !path.empty()) {

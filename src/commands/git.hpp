@@ -20,6 +20,12 @@ std::string git_dir();
 // The absolute path of the working tree's top level.
 std::string show_toplevel();
 
+// Whether HEAD names a commit (else the branch is unborn, or HEAD is broken).
+bool head_names_a_commit();
+
+// The three are answered by one `git rev-parse`, asked once a run, where a working tree is;
+// elsewhere each question is Git's own, with Git's message when it fails.
+
 // Where a run works: the working tree's top level, or, in a bare repository, the repository
 // directory's absolute path, since no step that reads only commits needs a checkout. (Inside the
 // repository directory of one that has a working tree, Git's own message stops the run: Git

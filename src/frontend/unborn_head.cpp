@@ -24,7 +24,7 @@ std::optional<std::string> unborn_head_base(const Options& options)
     if (options.commit_configured) {
         return std::nullopt;
     }
-    if (git_query_succeeds(commands::git_command({"rev-parse", "--quiet", "--verify", "HEAD^{commit}"}))) {
+    if (commands::head_names_a_commit()) {
         return std::nullopt;
     }
     // HEAD names a branch, yet nothing: the branch is unborn (not a broken or detached HEAD).

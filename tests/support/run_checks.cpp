@@ -173,7 +173,7 @@ void put_fake_git_on_path(const TempRepo& repo, ToolRun& run, const std::string&
                                       "        exit $status\n";
     std::ofstream(directory + "/git") << "#!/bin/sh\n"
                                          "case \" $* \" in\n"
-                                         "    *' " + trigger + " '*)\n" + triggered +
+                                         "    " + (trigger.empty() ? std::string("*") : "*' " + trigger + " '*") + ")\n" + triggered +
                                          "        ;;\n"
                                          "esac\n"
                                          "exec '" + real_git + "' \"$@\"\n";

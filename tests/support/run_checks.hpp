@@ -77,7 +77,7 @@ bool wait_until(const std::function<bool()>& condition, std::chrono::millisecond
 
 // A shell script named `git` in a directory of its own, put ahead of the real Git on the PATH of
 // `run`: when the words it is given hold `trigger` (one word, or several in a row separated by
-// single spaces), it runs `action` (shell commands) first; then, always, it runs the real Git
+// single spaces; empty: every call), it runs `action` (shell commands) first; then, always, it runs the real Git
 // with the same words. With `FakeGitTurn::after` the action runs once the real Git has ended,
 // before the script ends with Git's status (and its output reaches its end).
 enum class FakeGitTurn { before, after };
