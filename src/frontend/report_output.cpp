@@ -20,16 +20,16 @@ outcome::ReportRequest report_request(const Options& options, const discovery::F
     return report;
 }
 
-// The words that formatted each file of `changed_lines`.
-outcome::FormatterWordsOf words_of(const discovery::Formatter& formatter, const discovery::ChangedLines& changed_lines,
-                                   bool from_input)
+// The words that formatted each file of `changed_lines`: in every mode the formatting queue hands
+// the formatter the content on its standard input, with the name after --assume-filename.
+outcome::FormatterWordsOf words_of(const discovery::Formatter& formatter, const discovery::ChangedLines& changed_lines)
 {
-    return [&formatter, &changed_lines, from_input](const std::string& name) {
+    return [&formatter, &changed_lines](const std::string& name) {
         std::optional<std::size_t> position = changed_lines.position_of(name);
         if (!position) {
             return commands::Command{formatter.binary};
         }
-        return discovery::formatting_words(formatter, name, changed_lines[*position].ranges, from_input);
+        return discovery::formatting_words(formatter, name, changed_lines[*position].ranges, true);
     };
 }
 
@@ -40,8 +40,7 @@ int print_report(const Options& options, const trees::FormattingRequest& request
 {
     outcome::ReportRun run(report_request(options, request.formatter));
     if (trees) {
-        bool from_input = request.comparison.side != discovery::Side::working_tree;
-        run.add_trees(trees->old_tree, trees->new_tree, words_of(request.formatter, changed_lines, from_input));
+        run.add_trees(trees->old_tree, trees->new_tree, words_of(request.formatter, changed_lines));
     }
     return run.finish();
 }
@@ -51,7 +50,7 @@ int print_commit_reports(const Options& options, const discovery::Formatter& for
 {
     outcome::ReportRun run(report_request(options, formatter));
     for (const CommitReport& commit : commits) {
-        run.add_trees(commit.trees.old_tree, commit.trees.new_tree, words_of(formatter, *commit.changed_lines, true),
+        run.add_trees(commit.trees.old_tree, commit.trees.new_tree, words_of(formatter, *commit.changed_lines),
                       commit.commit);
     }
     return run.finish();

@@ -4,6 +4,7 @@
 // unformatted content give the formatted content, and the validator accepts the log.
 
 #include "commands/text.hpp"
+#include "outcome/json_text.hpp"
 #include "support/json_value.hpp"
 #include "support/required_program.hpp"
 #include "support/run_checks.hpp"
@@ -218,7 +219,6 @@ struct Mode {
     std::string name;
     std::function<void(TempRepo&)> prepare;
     Lines args;
-    bool from_input;  // the formatter reads the content from its input
     std::string style = "separate,squeeze";
     std::vector<std::pair<std::string, std::string>> settings = {};  // of the user's, besides
     bool sha256 = false;                                             // the repository's ids
@@ -254,7 +254,7 @@ std::vector<Mode> modes()
         });
     };
     return {
-        {"working tree", [](TempRepo& repo) { commit_base_then(repo, write_change); }, {}, false},
+        {"working tree", [](TempRepo& repo) { commit_base_then(repo, write_change); }, {}},
         {"staged",
          [](TempRepo& repo) {
              commit_base_then(repo, [](TempRepo& r) {
@@ -264,13 +264,13 @@ std::vector<Mode> modes()
                  r.write("two hunks.c", numbered(10, {{5, "int v5;  "}}));
              });
          },
-         {"--staged"}, true},
-        {"two commits", committed, {"HEAD~1", "HEAD"}, true, "separate,squeeze", {{"core.quotePath", "false"}}},
-        {"a range", committed, {"HEAD~1..HEAD"}, true, "separate,squeeze", {}, true},
-        {"a three-dot range", make_topic, {"main...topic"}, true},
-        {"--merge-base", make_topic, {"--merge-base", "main"}, false},
+         {"--staged"}},
+        {"two commits", committed, {"HEAD~1", "HEAD"}, "separate,squeeze", {{"core.quotePath", "false"}}},
+        {"a range", committed, {"HEAD~1..HEAD"}, "separate,squeeze", {}, true},
+        {"a three-dot range", make_topic, {"main...topic"}},
+        {"--merge-base", make_topic, {"--merge-base", "main"}},
         // The edits beyond the ranges are left out of the report as they are of the result.
-        {"--confine", [](TempRepo& repo) { commit_base_then(repo, write_change); }, {"--confine"}, false,
+        {"--confine", [](TempRepo& repo) { commit_base_then(repo, write_change); }, {"--confine"},
          "separate,squeeze,spill"},
     };
 }
@@ -307,6 +307,7 @@ TEST(Report, EveryFormatInEveryModeGivesAnEntryAHunk)
         UserIndexCheck index(repo);
         const std::vector<Entry> expected = sorted(expected_entries());
 
+        repo.clear_formatter_log();
         ChildResult json = run_report(repo, "json", mode.args, {}, mode.style);
         EXPECT_EQ(json.status, 1) << json.err;
         EXPECT_EQ(json.err, "");
@@ -314,18 +315,28 @@ TEST(Report, EveryFormatInEveryModeGivesAnEntryAHunk)
         EXPECT_EQ(sorted(json_entries(report)), expected);
         EXPECT_EQ(report["formatter"]["version"].text(), k_version);
         std::map<std::string, std::pair<std::string, std::string>> blobs;
+        Lines reported_calls;
         for (std::size_t i = 0; i < report["files"].size(); ++i) {
             const JsonValue& file = report["files"][i];
             std::string name = file.has("name_bytes") ? k_bad_name : file["name"].text();
             blobs[name] = {file["old_blob"].text(), file["new_blob"].text()};
             EXPECT_EQ(file["new_blob"].text().size(), mode.sha256 ? 64U : 40U);
+            Lines words = file["formatter_words"].texts();
+            EXPECT_EQ(words.front(), "varn-format");
+            reported_calls.push_back(commands::join(Lines(words.begin() + 1, words.end()), " "));
             if (name == "two hunks.c") {
-                std::string input = mode.from_input ? "--assume-filename=" : "";
-                EXPECT_EQ(file["formatter_words"].texts(),
-                          (Lines{"varn-format", "--style=" + mode.style, "--lines=2:2", "--lines=8:8",
-                                 input + "two hunks.c"}));
+                EXPECT_EQ(words, (Lines{"varn-format", "--style=" + mode.style, "--lines=2:2", "--lines=8:8",
+                                        "--assume-filename=two hunks.c"}));
             }
         }
+        // The words reported are those the formatter was called with.
+        Lines calls;
+        for (const std::string& call : formatting_calls(repo)) {
+            calls.push_back(outcome::valid_utf8(call));
+        }
+        std::sort(calls.begin(), calls.end());
+        std::sort(reported_calls.begin(), reported_calls.end());
+        EXPECT_EQ(reported_calls, calls);
         EXPECT_EQ(report["files"][1]["name_bytes"].text(), "626164ff2e63");
 
         ChildResult sarif = run_report(repo, "sarif", mode.args, {}, mode.style);
