@@ -35,17 +35,19 @@ protected:
         fs::create_directories(m_repo.path("../tmp"));
     }
 
-    ChildResult push(const std::vector<std::string>& args)
+    // `git push -q origin ARGS...`, with the variables of `run` (which reach the hook).
+    ChildRequest push_request(const std::vector<std::string>& args, ToolRun run = {})
     {
-        ToolRun run;
         run.env["TMPDIR"] = m_repo.path("../tmp");
         ChildRequest request;
         request.words = {"git", "push", "-q", "origin"};
         request.words.insert(request.words.end(), args.begin(), args.end());
         request.directory = m_repo.path();
         request.environment = m_repo.environment(run);
-        return run_child(request);
+        return request;
     }
+
+    ChildResult push(const std::vector<std::string>& args) { return run_child(push_request(args)); }
 
     std::string server_ref(const std::string& ref)
     {
@@ -197,6 +199,44 @@ TEST_F(PreReceive, NoNewBranchGoesInUncheckedOnceTheRepositoryHasBranches)
     EXPECT_NE(detached.err.find("\"git varn-format --merge-base origin/HEAD\" formats"), std::string::npos)
         << detached.err;
     EXPECT_EQ(server_ref("topic"), "");
+}
+
+// A server checks pushes side by side: while one push's check is held at its formatter, another
+// push is checked and let in.
+TEST_F(PreReceive, TwoPushesAtOnceAreBothChecked)
+{
+    m_repo.write("a.c", "int a;\n");
+    m_repo.commit_all("seed");
+    ASSERT_EQ(push({"main"}).status, 0);
+    m_repo.git({"checkout", "-q", "-b", "unformatted"});
+    m_repo.write("u.c", "int u;  \n");
+    m_repo.commit_all("unformatted");
+    m_repo.git({"checkout", "-q", "-b", "formatted", "main"});
+    m_repo.write("f.c", "int f;\n");
+    m_repo.commit_all("formatted");
+
+    Handshake formatter(m_repo, "formatter");
+    ToolRun held;
+    formatter.hold_formatter(held);
+    BackgroundChild first(push_request({"unformatted"}, held), m_repo.root() + "/first.out",
+                          m_repo.root() + "/first.err");
+    ASSERT_TRUE(formatter.arrived()) << m_repo.read("../first.err");
+    ChildResult second = push({"formatted"});
+    formatter.release();
+    std::optional<int> first_status = first.wait_for(std::chrono::seconds(60), m_repo.root());
+
+    EXPECT_EQ(second.status, 0) << second.err;
+    EXPECT_NE(second.err.find("refs/heads/formatted: the lines changed since its merge base with main"),
+              std::string::npos)
+        << second.err;
+    EXPECT_EQ(second.err.find("waiting"), std::string::npos) << second.err;
+    EXPECT_EQ(server_ref("formatted"), local_ref("formatted"));
+    ASSERT_TRUE(first_status.has_value()) << "the held push did not end";
+    EXPECT_EQ(*first_status, 1) << m_repo.read("../first.err");
+    EXPECT_NE(m_repo.read("../first.err").find("remote: diff --git a/u.c b/u.c"), std::string::npos)
+        << m_repo.read("../first.err");
+    EXPECT_EQ(server_ref("unformatted"), "");
+    EXPECT_FALSE(scratch_left());
 }
 
 // The project's ignore file lies in the pushed tree: only a checkout of it lets the formatter
