@@ -37,7 +37,8 @@ std::string readme_ci_recipe()
 
 // main has ten commits; feature leaves it at main~4, moves b.c with an edit and adds a badly
 // formatted line to a.c; main then fixes an old line of c.c (which the pull request must not
-// be charged with) and goes on.
+// be charged with), adds a line at the top of a.c (so that the pull request's lines lie lower
+// in a merge of the two than in the pull request itself) and goes on.
 void make_upstream(TempRepo& upstream)
 {
     upstream.write("a.c", numbered(5));
@@ -55,6 +56,7 @@ void make_upstream(TempRepo& upstream)
     upstream.commit_all();
     upstream.git({"checkout", "-q", "main"});
     upstream.write("c.c", numbered(5));
+    upstream.write("a.c", "// a\n" + numbered(5));
     for (int i = 7; i <= 10; ++i) {
         upstream.write("m.c", numbered(i));
         upstream.commit_all();
@@ -199,20 +201,25 @@ ChildResult run_in_clone(TempRepo& upstream, const std::string& script, const st
     return run_child(request);
 }
 
-// What actions/checkout does for a pull request: the merge of its branch into the base branch,
-// which the server keeps as refs/pull/N/merge, fetched one commit deep and checked out detached.
-void check_out_like_github(TempRepo& upstream)
+// What actions/checkout does for a pull request when the workflow names the pull request's head
+// commit as its ref: that commit alone, fetched one commit deep and checked out detached. (The
+// server also keeps the merge into the base branch as refs/pull/N/merge, which GITHUB_SHA names.)
+void check_out_like_github(TempRepo& upstream, const std::string& workflow)
 {
+    EXPECT_NE(workflow.find("- uses: actions/checkout@v4\n        with:\n          ref: "
+                            "${{ github.event.pull_request.head.sha }}\n"),
+              std::string::npos)
+        << workflow;
     upstream.git({"checkout", "-q", "--detach", "main"});
     upstream.git({"merge", "-q", "--no-ff", "-m", "Merge feature into main", "feature"});
     upstream.git({"update-ref", "refs/pull/1/merge", "HEAD"});
     upstream.git({"checkout", "-q", "main"});
     upstream.git({"init", "-q", upstream.path(k_clone)});
+    std::string head = split_lines(upstream.git({"rev-parse", "feature"}).out)[0];
     for (const std::vector<std::string>& words :
          {std::vector<std::string>{"git", "remote", "add", "origin", "file://" + upstream.path()},
-          std::vector<std::string>{"git", "fetch", "-q", "--no-tags", "--depth=1", "origin",
-                                   "+refs/pull/1/merge:refs/remotes/pull/1/merge"},
-          std::vector<std::string>{"git", "checkout", "-q", "--force", "refs/remotes/pull/1/merge"},
+          std::vector<std::string>{"git", "fetch", "-q", "--no-tags", "--depth=1", "origin", "+" + head},
+          std::vector<std::string>{"git", "checkout", "-q", "--force", head},
           std::vector<std::string>{"git", "config", "varnFormat.jobs", "1"}}) {
         ChildResult result = in_clone(upstream, words);
         ASSERT_EQ(result.status, 0) << words[1] << ": " << result.err;
@@ -223,8 +230,8 @@ TEST(CiRecipe, GithubActionsAnnotatesSummarizesAndHandsTheDiffToTheReview)
 {
     TempRepo upstream;
     make_upstream(upstream);
-    check_out_like_github(upstream);
     const std::string workflow = readme_block("#### GitHub Actions", "yaml");
+    check_out_like_github(upstream, workflow);
     // What the runner sets for a pull request from feature into main.
     std::map<std::string, std::string> env = {
         {"GITHUB_ACTIONS", "true"},
