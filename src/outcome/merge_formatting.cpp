@@ -50,6 +50,26 @@ std::string private_directory()
     commands::die(prefix + std::string(reason));
 }
 
+// The end of the first line of the file at `path` ("\r\n", "\n", or none).
+std::string first_line_end(const std::string& path)
+{
+    commands::Fd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd.valid()) {
+        return {};
+    }
+    std::string head;
+    char buffer[4096];
+    while (head.find('\n') == std::string::npos) {
+        std::size_t got = commands::read_some(fd.get(), buffer, sizeof buffer);
+        if (got == 0) {
+            return {};
+        }
+        head.append(buffer, got);
+    }
+    std::size_t newline = head.find('\n');
+    return newline > 0 && head[newline - 1] == '\r' ? "\r\n" : "\n";
+}
+
 }  // namespace
 
 FormattingMerger::FormattingMerger(CheckoutContent& content)
@@ -90,6 +110,13 @@ bool FormattingMerger::merge(const ChangedFile& file, bool converted,
                              const std::function<void(std::string_view)>& write)
 {
     write_checkout_form(file.old_blob, file.name, converted, m_base);
+    if (converted && first_line_end(std::string(file.name)) != first_line_end(m_base)) {
+        // The working copy's lines end otherwise than a checkout's (an LF working copy under
+        // core.autocrlf, say): the formatting is merged in the form Git stores it, whose lines
+        // the working copy's are but for their ends.
+        converted = false;
+        write_checkout_form(file.old_blob, file.name, converted, m_base);
+    }
     write_checkout_form(file.new_blob, file.name, converted, m_formatted);
     // Without -q: Git says on standard error why it cannot merge at all (a conflict it does not
     // report there).

@@ -4,6 +4,7 @@
 #include "commands/output.hpp"
 #include "commands/signals.hpp"
 #include "outcome/checkout_content.hpp"
+#include "outcome/converted_content.hpp"
 #include "outcome/merge_formatting.hpp"
 #include "outcome/pending_writes.hpp"
 #include "outcome/stored_content.hpp"
@@ -131,7 +132,11 @@ void write_files(const Plan& plan, const WriteOptions& options)
                 }
             };
             if (!how_made.merged) {
-                content.read(file.new_blob, file.name, convert, write);
+                if (convert && plan.expected(i) == std::optional<std::string_view>(file.old_blob)) {
+                    write_converted(file, content, write);
+                } else {
+                    content.read(file.new_blob, file.name, convert, write);
+                }
                 return;
             }
             if (!plan.expected(i)) {

@@ -2,7 +2,8 @@
 // Writing a plan's new contents into the working tree, all or nothing, with a way back.
 //
 // `write_files` writes every file's new content beside it (`PendingWrites`): the formatted blob
-// in its checkout form, or, for a merged file, the three-way merge of the formatting into the
+// in its checkout form (for a converted file whose working copy was formatted, as
+// converted_content.hpp says), or, for a merged file, the three-way merge of the formatting into the
 // working copy (merge_formatting.hpp); a merge that conflicts stops the run with nothing
 // written. Then, with interrupts held back, the last look: each working copy must still hold
 // what the plan expects of it (`Plan::expected`), hashed and stored by Git, and still be the file
