@@ -61,6 +61,14 @@ protected:
 
     bool scratch_left() const { return !fs::is_empty(m_repo.path("../tmp")); }
 
+    // The first push: main with a formatted a.c, let in unchecked.
+    void seed_main()
+    {
+        m_repo.write("a.c", "int a;\n");
+        m_repo.commit_all("seed");
+        ASSERT_EQ(push({"main"}).status, 0);
+    }
+
     TempRepo m_repo;
 };
 
@@ -170,9 +178,7 @@ TEST_F(PreReceive, NewBranchesAndForcedPushesAreCheckedFromTheirMergeBase)
 // branch's commit.
 TEST_F(PreReceive, NoNewBranchGoesInUncheckedOnceTheRepositoryHasBranches)
 {
-    m_repo.write("a.c", "int a;\n");
-    m_repo.commit_all("seed");
-    ASSERT_EQ(push({"main"}).status, 0);
+    ASSERT_NO_FATAL_FAILURE(seed_main());
     std::string base = short_id("main");
     m_repo.git({"checkout", "-q", "-b", "topic"});
     m_repo.write("a.c", "int a;\nint t;  \n");
@@ -205,9 +211,7 @@ TEST_F(PreReceive, NoNewBranchGoesInUncheckedOnceTheRepositoryHasBranches)
 // push is checked and let in.
 TEST_F(PreReceive, TwoPushesAtOnceAreBothChecked)
 {
-    m_repo.write("a.c", "int a;\n");
-    m_repo.commit_all("seed");
-    ASSERT_EQ(push({"main"}).status, 0);
+    ASSERT_NO_FATAL_FAILURE(seed_main());
     m_repo.git({"checkout", "-q", "-b", "unformatted"});
     m_repo.write("u.c", "int u;  \n");
     m_repo.commit_all("unformatted");
@@ -244,9 +248,7 @@ TEST_F(PreReceive, TwoPushesAtOnceAreBothChecked)
 TEST_F(PreReceive, ACheckoutOfThePushedFilesFindsTheProjectsSettingsAndIsRemoved)
 {
     m_repo.write(".varn-format-ignore", "vendor/*\n");
-    m_repo.write("a.c", "int a;\n");
-    m_repo.commit_all("seed");
-    ASSERT_EQ(push({"main"}).status, 0);
+    ASSERT_NO_FATAL_FAILURE(seed_main());
     m_repo.write("vendor/lib.c", "int lib;  \n");
     m_repo.commit_all("vendored");
 
@@ -273,9 +275,7 @@ TEST_F(PreReceive, ACheckoutOfThePushedFilesFindsTheProjectsSettingsAndIsRemoved
 // file outside the checkout, and a path that climbs out of it must not be written at all.
 TEST_F(PreReceive, PushedLinksAndPathsStayInsideTheCheckout)
 {
-    m_repo.write("a.c", "int a;\n");
-    m_repo.commit_all("seed");
-    ASSERT_EQ(push({"main"}).status, 0);
+    ASSERT_NO_FATAL_FAILURE(seed_main());
     m_repo.git({"--git-dir=" + m_repo.path(k_server), "config", "varnFormat.hookCheckout", "true"});
 
     // Followed, the link would make the formatter ignore every file.
@@ -310,9 +310,7 @@ TEST_F(PreReceive, PushedLinksAndPathsStayInsideTheCheckout)
 
 TEST_F(PreReceive, AnInterruptedCheckRemovesItsCheckout)
 {
-    m_repo.write("a.c", "int a;\n");
-    m_repo.commit_all("seed");
-    ASSERT_EQ(push({"main"}).status, 0);
+    ASSERT_NO_FATAL_FAILURE(seed_main());
     std::string old = split_lines(local_ref("main"))[0];
     m_repo.write("a.c", "int a;  \n");
     m_repo.commit_all("unformatted");
