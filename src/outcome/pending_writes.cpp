@@ -112,6 +112,12 @@ void PendingWrites::add(std::size_t position, const NewFile& how, const std::fun
     struct stat status {};
     bool found = lstat(target.c_str(), &status) == 0;
     bool exists = found && S_ISREG(status.st_mode);
+    // A directory (or a device, a socket) in a file's place is nothing the run may replace: a
+    // swap would hide it under the temporary name.
+    if (found && !exists && !S_ISLNK(status.st_mode)) {
+        commands::die("cannot replace " + commands::display_name(target) + ": it is not a file",
+                      "no file was changed");
+    }
     std::uint64_t identity = found ? file_identity(status) : current_identity(target.c_str());
     bool in_place = exists && check_replaceable(target, status, how.in_place_if_linked);
     std::string path;

@@ -445,6 +445,26 @@ TEST(SafeWrites, TargetsARenameCannotReplaceAreRefusedFirst)
     }
 }
 
+// With --force a working copy that became a directory is still not replaced: the directory and
+// what it holds stay where they are.
+TEST(SafeWrites, ADirectoryInAFilesPlaceIsNeverReplaced)
+{
+    TempRepo repo;
+    stage_blank_edits(repo, {{"a.c", "int a;"}, {"b.c", "int b;"}});
+    std::filesystem::remove(repo.path("b.c"));
+    repo.write("b.c/inside.txt", "the user's own");
+    UserIndexCheck index(repo);
+
+    ChildResult result = repo.run_tool({"--staged", "-f"});
+
+    EXPECT_EQ(result.status, 2) << result.out;
+    EXPECT_EQ(result.err, "error: cannot replace b.c: it is not a file\nhint: no file was changed\n");
+    EXPECT_EQ(repo.read("a.c"), "int a;  \n");
+    EXPECT_EQ(repo.read("b.c/inside.txt"), "the user's own");
+    EXPECT_EQ(stray_files(repo), std::vector<std::string>{});
+    index.expect_untouched();
+}
+
 TEST(SafeWrites, FilesOfAKilledRunStopNothing)
 {
     TempRepo repo;
