@@ -15,6 +15,7 @@ const std::string_view k_way_back_ref = "refs/varn-format/last";
 namespace {
 
 constexpr std::string_view k_worktree_line = "worktree: ";
+constexpr std::string_view k_worktree_line_start = "\nworktree: ";
 
 // The repository directory of this working tree, as the record names it.
 std::string this_worktree()
@@ -97,9 +98,9 @@ ChangedFiles read_way_back()
     std::string commit(commands::trim_line_ends(found.output.out));
     std::string text = commands::run(commands::git_command({"cat-file", "commit", commit}));
     std::string_view message = std::string_view(text).substr(std::min(text.size(), text.find("\n\n")));
-    std::size_t line = message.find("\n" + std::string(k_worktree_line));
+    std::size_t line = message.find(k_worktree_line_start);
     std::string_view recorded = line == std::string_view::npos ? std::string_view()
-                                                                : message.substr(line + 1 + k_worktree_line.size());
+                                                                : message.substr(line + k_worktree_line_start.size());
     recorded = recorded.substr(0, recorded.find('\n'));
     if (recorded != this_worktree()) {
         commands::die("the last run that wrote files wrote them in another working tree: " +
