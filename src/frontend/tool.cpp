@@ -21,6 +21,7 @@
 #include "outcome/confined_tree.hpp"
 #include "outcome/show_result.hpp"
 #include "outcome/undo.hpp"
+#include "trees/conversion_check.hpp"
 #include "trees/formatting_run.hpp"
 #include "trees/repository_lock.hpp"
 
@@ -159,6 +160,7 @@ int run_tool(const std::string& program, const std::vector<std::string>& argumen
     commands::prepare_tool_environment();
     ConfigMap config = load_git_config();
     commands::set_quote_path(config_flag(config, "core.quotepath", true));
+    trees::tell_autocrlf(config_value(config, "core.autocrlf"));
     SplitWords words = split_dash_dash(arguments);
     Options options = parse_options(words.before, config, std::cout, std::cerr);
     int verbosity = options.verbosity();

@@ -18,9 +18,24 @@ namespace {
 
 constexpr std::size_t k_refill_below = 65536;
 
+// What the configuration read at the start of the run said of `core.autocrlf`, once told.
+struct KnownSetting {
+    bool told = false;
+    std::optional<std::string> value;
+};
+
+KnownSetting& told_autocrlf()
+{
+    static KnownSetting setting;
+    return setting;
+}
+
 // Git's own reading of the setting (a key without a value is "true"): nothing when it is not set.
 std::optional<std::string> configured_autocrlf()
 {
+    if (told_autocrlf().told) {
+        return told_autocrlf().value;
+    }
     commands::CapturedRun asked =
         commands::capture(commands::git_command({"config", "--type=bool-or-str", "--get", "core.autocrlf"}));
     if (asked.status == 1) {
@@ -117,6 +132,22 @@ void check_attributes(const NameAt& name_at, std::size_t count, std::vector<bool
 }
 
 }  // namespace
+
+std::optional<std::string> autocrlf_of_listed(const std::optional<std::string>& listed)
+{
+    if (!listed) {
+        return std::nullopt;
+    }
+    // As Git reads a boolean or a word: its false values are "false", the rest as given.
+    std::string lowered = commands::lower_case(*listed);
+    bool is_false = lowered == "false" || lowered == "no" || lowered == "off" || lowered == "0" || lowered.empty();
+    return is_false ? "false" : lowered;
+}
+
+void tell_autocrlf(const std::optional<std::string>& setting)
+{
+    told_autocrlf() = KnownSetting{true, autocrlf_of_listed(setting)};
+}
 
 bool autocrlf_converts(const std::optional<std::string>& value)
 {

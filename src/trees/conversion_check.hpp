@@ -6,7 +6,8 @@
 // driver, a `working-tree-encoding`); for a path with none of them the working copy is the
 // stored content byte for byte. The formatting itself needs none of this (it reads and stores
 // every content in the form Git stores it); writing the result does. `find_converted_paths` asks
-// `git config --get core.autocrlf` and, unless that converts every path, one
+// `git config --get core.autocrlf` (unless told: `tell_autocrlf`) and, unless that converts
+// every path, one
 // `git check-attr --stdin -z` fed every candidate; a path counts as converted unless each of
 // those attributes is unspecified or unset for it. Both run with the tool's environment in the
 // top level.
@@ -28,6 +29,14 @@ std::vector<bool> find_converted_paths(const discovery::ChangedLines& files);
 // The same for `count` paths, the name of each given by `name_at`. The same attributes decide
 // whether a checkout converts the content it writes.
 std::vector<bool> find_converted_paths(std::size_t count, const NameAt& name_at);
+
+// Tells the check what the configuration read at the start of the run holds for `core.autocrlf`
+// (nothing: not set), so that Git need not be asked again; a value as `git config --list` gives
+// it ("yes", "1", "input", ...; a key without a value as "true").
+void tell_autocrlf(const std::optional<std::string>& setting);
+
+// The setting as `git config --type=bool-or-str` would print it, from a value as the list gives it.
+std::optional<std::string> autocrlf_of_listed(const std::optional<std::string>& listed);
 
 // Whether `core.autocrlf`, as `git config --type=bool-or-str` prints it ("true", "false",
 // "input"; nothing: not set), converts line endings of paths without attributes.

@@ -12,6 +12,18 @@
 namespace gvf::testing {
 namespace {
 
+// a.c committed with `content` under the configuration lines `config` and the attributes.
+void commit_converted_file(TempRepo& repo, const std::string& config, const std::string& attributes,
+                           const std::string& content)
+{
+    std::ofstream(repo.path(".git/config"), std::ios::app) << config;
+    if (!attributes.empty()) {
+        repo.write(".gitattributes", attributes);
+    }
+    repo.write("a.c", content);
+    repo.commit_all();
+}
+
 TEST(ConversionApply, ConvertedFilesAreWrittenWhole)
 {
     struct Case {
@@ -33,12 +45,7 @@ TEST(ConversionApply, ConvertedFilesAreWrittenWhole)
     for (const Case& row : cases) {
         SCOPED_TRACE(row.name);
         TempRepo repo;
-        std::ofstream(repo.path(".git/config"), std::ios::app) << row.config;
-        if (!row.attributes.empty()) {
-            repo.write(".gitattributes", row.attributes);
-        }
-        repo.write("a.c", "int a;\r\nint b;\r\nint c;\r\nint d;\r\n");
-        repo.commit_all();
+        commit_converted_file(repo, row.config, row.attributes, "int a;\r\nint b;\r\nint c;\r\nint d;\r\n");
         repo.write("a.c", "int a;  \r\nint b;\r\nint c;\r\nint d;\r\n");
         repo.git({"add", "a.c"});
         bool merge = row.args.size() == 2 && row.args[1] == "--merge";
@@ -96,12 +103,7 @@ TEST(ConversionApply, AWorkingCopyThatIsNoCheckoutKeepsItsForm)
     for (const Case& row : cases) {
         SCOPED_TRACE(row.name);
         TempRepo repo;
-        std::ofstream(repo.path(".git/config"), std::ios::app) << row.config;
-        if (!row.attributes.empty()) {
-            repo.write(".gitattributes", row.attributes);
-        }
-        repo.write("a.c", "int a;\nint b;\nint c;\n");
-        repo.commit_all();
+        commit_converted_file(repo, row.config, row.attributes, "int a;\nint b;\nint c;\n");
         repo.write("a.c", row.working);
         repo.git({"add", "a.c"});
         if (!row.unstaged.empty()) {
