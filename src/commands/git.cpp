@@ -25,6 +25,17 @@ struct RepositoryFacts {
     bool head_is_commit = false;
 };
 
+Command repository_query()
+{
+    return git_command({"rev-parse", "--absolute-git-dir", "--show-toplevel", "--quiet", "--verify", "HEAD^{commit}"});
+}
+
+std::optional<StartedCapture>& early_query()
+{
+    static std::optional<StartedCapture> query;
+    return query;
+}
+
 const RepositoryFacts& repository_facts()
 {
     static RepositoryFacts facts;
@@ -36,8 +47,8 @@ const RepositoryFacts& repository_facts()
     // The repository directory, the top level and HEAD's commit, one a line; without a commit
     // behind HEAD the status is 1 and the last line is missing. Without a working tree or a
     // repository Git fails, and its message is left to the question asked on its own.
-    CapturedRun answer =
-        capture(git_command({"rev-parse", "--absolute-git-dir", "--show-toplevel", "--quiet", "--verify", "HEAD^{commit}"}));
+    CapturedRun answer = early_query() ? early_query()->finish() : capture(repository_query());
+    early_query().reset();
     std::string_view out = answer.output.out;
     if (!out.ends_with('\n') || (answer.status != 0 && answer.status != 1)) {
         return facts;
@@ -55,6 +66,23 @@ const RepositoryFacts& repository_facts()
 }
 
 }  // namespace
+
+EarlyRepositoryQuery::EarlyRepositoryQuery()
+{
+    if (!early_query()) {
+        early_query().emplace(repository_query());
+    }
+}
+
+EarlyRepositoryQuery::~EarlyRepositoryQuery()
+{
+    // A run that ends before it asks (its help, a bad option) still reaps the query.
+    try {
+        repository_facts();
+    } catch (...) {
+        early_query().reset();
+    }
+}
 
 std::string git_dir()
 {

@@ -25,6 +25,15 @@ bool head_names_a_commit();
 
 // The three are answered by one `git rev-parse`, asked once a run, where a working tree is;
 // elsewhere each question is Git's own, with Git's message when it fails.
+// An `EarlyRepositoryQuery` starts that one at once, so that it runs while the run reads its
+// configuration, and has it answered (its child reaped) when it goes, whatever the run did.
+class EarlyRepositoryQuery {
+public:
+    EarlyRepositoryQuery();
+    ~EarlyRepositoryQuery();
+    EarlyRepositoryQuery(const EarlyRepositoryQuery&) = delete;
+    EarlyRepositoryQuery& operator=(const EarlyRepositoryQuery&) = delete;
+};
 
 // Where a run works: the working tree's top level, or, in a bare repository, the repository
 // directory's absolute path, since no step that reads only commits needs a checkout. (Inside the

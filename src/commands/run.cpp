@@ -118,6 +118,22 @@ CapturedOutput drain_output_and_error(Process& process, std::string_view input)
 
 }  // namespace
 
+StartedCapture::StartedCapture(const Command& command)
+{
+    SpawnOptions spawn;
+    spawn.in = StreamSpec::empty_input();
+    spawn.out = StreamSpec::pipe();
+    spawn.err = StreamSpec::pipe();
+    m_process.emplace(command, std::move(spawn));
+}
+
+CapturedRun StartedCapture::finish()
+{
+    CapturedOutput captured = drain_output_and_error(*m_process, {});
+    int status = m_process->wait();
+    return CapturedRun{status, std::move(captured)};
+}
+
 CapturedRun capture(const Command& command, const RunOptions& options)
 {
     SpawnOptions spawn;

@@ -9,6 +9,7 @@
 
 #include "commands/process.hpp"
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -37,6 +38,17 @@ struct CapturedRun {
 
 // Runs the command as `run` does but reports nothing: for a query whose failure is an answer.
 CapturedRun capture(const Command& command, const RunOptions& options = {});
+
+// `capture` in two halves, for a query whose answer is not needed at once: the command starts
+// with the object (its input empty, the tool's environment) and `finish` drains and waits.
+class StartedCapture {
+public:
+    explicit StartedCapture(const Command& command);
+    CapturedRun finish();
+
+private:
+    std::optional<Process> m_process;
+};
 
 // What `run` makes of a command `capture` ran: for a query of which only some failures are
 // answers, the others reported as `run` reports them.

@@ -158,6 +158,7 @@ int undo_last_run(const Options& options, const SplitWords& words)
 int run_tool(const std::string& program, const std::vector<std::string>& arguments)
 {
     commands::prepare_tool_environment();
+    commands::EarlyRepositoryQuery early_query;
     ConfigMap config = load_git_config();
     commands::set_quote_path(config_flag(config, "core.quotepath", true));
     trees::tell_autocrlf(config_value(config, "core.autocrlf"));

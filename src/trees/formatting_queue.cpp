@@ -33,9 +33,10 @@ std::size_t pipeline_limit(int jobs)
 }
 
 FormattingQueue::FormattingQueue(const discovery::ChangedLines& changed_lines, const discovery::Formatter& formatter,
-                                 int jobs, Progress& progress)
+                                 int jobs, Progress& progress, std::function<void()> first_change)
     : m_changed_lines(changed_lines),
       m_formatter(formatter),
+      m_first_change(std::move(first_change)),
       m_jobs(pipeline_limit(jobs)),
       m_progress(progress),
       m_room(commands::argument_room()),
@@ -80,6 +81,9 @@ BlobHasher& FormattingQueue::hasher()
 {
     if (!m_hasher) {
         m_hasher.emplace();
+        if (m_first_change) {
+            m_first_change();
+        }
     }
     return *m_hasher;
 }

@@ -27,6 +27,7 @@
 
 #include <chrono>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -36,8 +37,10 @@ namespace gvf::trees {
 
 class FormattingQueue {
 public:
+    // `first_change` is called when the first output that differs from its content starts the
+    // writer: a caller that makes trees of the results can start on them then.
     FormattingQueue(const discovery::ChangedLines& changed_lines, const discovery::Formatter& formatter, int jobs,
-                    Progress& progress);
+                    Progress& progress, std::function<void()> first_change = {});
     ~FormattingQueue();
     FormattingQueue(const FormattingQueue&) = delete;
     FormattingQueue& operator=(const FormattingQueue&) = delete;
@@ -63,6 +66,7 @@ private:
 
     const discovery::ChangedLines& m_changed_lines;
     const discovery::Formatter& m_formatter;
+    std::function<void()> m_first_change;
     std::size_t m_jobs;
     Progress& m_progress;
     std::size_t m_room;

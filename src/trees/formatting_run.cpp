@@ -63,14 +63,16 @@ private:
     mutable std::string m_text;
 };
 
-// Formats every candidate; returns whether any output differs from its content.
+// Formats every candidate; returns whether any output differs from its content. The maker of
+// the trees starts with the first output that needs storing, so that its start overlaps the
+// formatting.
 bool format_files(const discovery::ChangedLines& changed_lines, const FormattingRequest& request,
-                  FormattedBlobs& blobs)
+                  FormattedBlobs& blobs, std::optional<TreeMaker>& maker)
 {
     bool changed = false;
     Progress progress("Formatting files", changed_lines.size(), request.verbosity);
     {
-        FormattingQueue queue(changed_lines, request.formatter, request.jobs, progress);
+        FormattingQueue queue(changed_lines, request.formatter, request.jobs, progress, [&] { maker.emplace(); });
         while (std::optional<FormattingQueue::Formatted> formatted = queue.next()) {
             blobs.set(formatted->position, formatted->blob);
             changed = changed || !formatted->unchanged;
@@ -97,7 +99,8 @@ std::optional<FormattedTrees> build_formatted_trees(discovery::ChangedLines& cha
         }
     }
     FormattedBlobs blobs(changed_lines);
-    bool changed = format_files(changed_lines, request, blobs);
+    std::optional<TreeMaker> maker;
+    bool changed = format_files(changed_lines, request, blobs, maker);
     // A commit's tree and a tree of some of its files never compare equal: the diff shows what
     // there is.
     if (!changed && !commit_side && request.verbosity < 1) {
@@ -107,15 +110,17 @@ std::optional<FormattedTrees> build_formatted_trees(discovery::ChangedLines& cha
         return std::nullopt;
     }
 
-    TreeMaker maker;
+    if (!maker) {
+        maker.emplace();
+    }
     auto entry = [&](std::size_t position, std::string_view id) {
         discovery::FileRanges file = changed_lines[position];
         return TreeEntry{file.mode, id, file.file};
     };
     trees.old_tree = commit_side ? request.comparison.commit
-                                 : maker.make(changed_lines.size(), [&](std::size_t i) { return entry(i, changed_lines[i].id); });
-    trees.new_tree = maker.make(changed_lines.size(), [&](std::size_t i) { return entry(i, blobs.at(i)); });
-    maker.finish();
+                                 : maker->make(changed_lines.size(), [&](std::size_t i) { return entry(i, changed_lines[i].id); });
+    trees.new_tree = maker->make(changed_lines.size(), [&](std::size_t i) { return entry(i, blobs.at(i)); });
+    maker->finish();
     if (request.verbosity >= 1) {
         commands::write_verbose_line("old tree: " + trees.old_tree);
         commands::write_verbose_line("new tree: " + trees.new_tree);
