@@ -102,7 +102,8 @@ std::optional<Ident> split_ident(std::string_view line)
     if (date.empty()) {
         return std::nullopt;
     }
-    return Ident{std::string(name), std::string(line.substr(open + 1, close - open - 1)), "@" + std::string(date)};
+    // Built by appending: GCC 12 reads a literal + string as an overlapping copy at -O3.
+    return Ident{std::string(name), std::string(line.substr(open + 1, close - open - 1)), std::string("@").append(date)};
 }
 
 }  // namespace gvf::outcome

@@ -14,7 +14,13 @@ std::string counted(std::size_t count, const std::string& one, const std::string
 // Git's form of a hunk header's side: the start, and the count unless it is 1.
 std::string header_side(std::size_t start, std::size_t count)
 {
-    return std::to_string(start) + (count == 1 ? "" : "," + std::to_string(count));
+    // Built by appending: GCC 12 reads a literal + string as an overlapping copy at -O3.
+    std::string side = std::to_string(start);
+    if (count != 1) {
+        side += ',';
+        side += std::to_string(count);
+    }
+    return side;
 }
 
 void append_lines(std::string& diff, char sign, const std::vector<std::string>& lines)

@@ -43,7 +43,9 @@ TEST(Interrupts, SignalEndsTheRunAndItsChildrenAndLeavesNothingBehind)
         SCOPED_TRACE(row.name);
         std::vector<std::string> names;
         for (int i = 0; i < row.files; ++i) {
-            names.push_back(std::string(1, static_cast<char>('a' + i % 26)) + std::to_string(i / 26) + ".c");
+            std::string name(1, static_cast<char>('a' + i % 26));
+            name.append(std::to_string(i / 26)).append(".c");
+            names.push_back(std::move(name));
         }
         TempRepo repo;
         for (const std::string& name : names) {

@@ -160,7 +160,8 @@ TEST(Report, GithubSummaryIsCutToWhatAJobSummaryHolds)
     std::vector<trees::FileEdits> edits;
     std::string long_line(1000, 'x');
     for (int i = 0; i < 1000; ++i) {
-        edits.push_back(file_edits("f" + std::to_string(i) + ".c", {{1, 1, 1, 1, {long_line + " \n"}, {long_line + "\n"}}}));
+        std::string name = std::string("f").append(std::to_string(i)).append(".c");
+        edits.push_back(file_edits(name, {{1, 1, 1, 1, {long_line + " \n"}, {long_line + "\n"}}}));
     }
     std::vector<ReportFile> files;
     for (const trees::FileEdits& file : edits) {
