@@ -4,6 +4,7 @@
 #include "commands/git.hpp"
 #include "commands/output.hpp"
 #include "commands/run.hpp"
+#include "commands/text.hpp"
 #include "discovery/branch_diffs.hpp"
 #include "discovery/candidate_selection.hpp"
 #include "outcome/changed_files.hpp"
@@ -78,14 +79,14 @@ void BranchFormatter::format_commits(const std::vector<outcome::BranchCommit>& c
 
 // The commit's files whose formatted content differs from its own, with that content; confined
 // to the edits that touch the changed lines when the run confines.
-trees::TreeEntries BranchFormatter::formatted_files(const PlannedCommit& planned)
+BranchFormatter::Files BranchFormatter::formatted_files(const PlannedCommit& planned)
 {
-    trees::TreeEntries formatted;
-    trees::TreeEntries candidates;
+    Files formatted;
+    Files candidates;
     for (std::size_t position = 0; position < planned.jobs.size(); ++position) {
         const trees::FormattingJob& job = m_jobs[planned.jobs[position]];
-        std::string entry = trees::mode_word(job.mode) + " " + m_formatted_blobs[planned.jobs[position]];
-        if (m_formatted_blobs[planned.jobs[position]] != job.blob) {
+        trees::FileChange entry{job.mode, m_formatted_blobs[planned.jobs[position]]};
+        if (entry.id != job.blob) {
             formatted[job.path] = entry;
         }
         candidates[job.path] = std::move(entry);
@@ -94,17 +95,33 @@ trees::TreeEntries BranchFormatter::formatted_files(const PlannedCommit& planned
         return formatted;
     }
     int verbosity = m_settings.verbosity >= 1 ? m_settings.verbosity : -1;
-    trees::FormattedTrees trees{planned.commit->id, trees::tree_of(candidates)};
+    trees::FormattedTrees trees{planned.commit->id, tree_of(candidates)};
     std::optional<std::string> confined = outcome::confine_formatting(planned.candidates, trees, verbosity);
     formatted.clear();
     if (confined) {
         outcome::ChangedFiles changed = outcome::read_changed_files(planned.commit->id, *confined);
         for (std::size_t i = 0; i < changed.size(); ++i) {
+            std::uint64_t mode = commands::parse_unsigned(changed[i].new_mode, 8).value_or(0);
             formatted[std::string(changed[i].name)] =
-                std::string(changed[i].new_mode) + " " + std::string(changed[i].new_blob);
+                trees::FileChange{static_cast<std::uint32_t>(mode), std::string(changed[i].new_blob)};
         }
     }
     return formatted;
+}
+
+// A tree of `files` alone.
+std::string BranchFormatter::tree_of(const Files& files)
+{
+    if (!m_maker) {
+        m_maker.emplace();
+    }
+    std::vector<Files::const_iterator> at;
+    for (auto it = files.begin(); it != files.end(); ++it) {
+        at.push_back(it);
+    }
+    return m_maker->make(at.size(), [&](std::size_t position) {
+        return trees::TreeEntry{at[position]->second.mode, at[position]->second.id, at[position]->first};
+    });
 }
 
 CommitFormatting BranchFormatter::next_commit(bool with_own_changes)
@@ -113,18 +130,41 @@ CommitFormatting BranchFormatter::next_commit(bool with_own_changes)
     for (const std::string& path : planned.changed->paths) {
         m_formatted.erase(path);
     }
-    trees::TreeEntries own = formatted_files(planned);
+    Files own = formatted_files(planned);
     for (const auto& [path, entry] : own) {
         m_formatted[path] = entry;
     }
     CommitFormatting result;
     result.candidates = &planned.candidates;
     if (with_own_changes && !own.empty()) {
-        result.own_changes = trees::tree_of(own);
+        result.own_changes = tree_of(own);
     }
     const outcome::CommitObject& object = planned.commit->object;
-    result.tree = m_formatted.empty() ? object.tree : trees::overlay_tree(object.tree, m_formatted);
+    if (m_formatted.empty()) {
+        result.tree = object.tree;
+        return result;
+    }
+    if (!m_reader) {
+        m_reader.emplace();
+        m_maker.emplace();
+    }
+    std::vector<trees::EditedEntry> entries = trees::edited_entries(
+        [&](const std::string& tree) -> const std::vector<trees::TreeListingEntry>& { return m_reader->read(tree); },
+        object.tree, m_formatted);
+    result.tree = m_maker->make(entries.size(), [&](std::size_t position) {
+        return trees::TreeEntry{entries[position].mode, entries[position].id, entries[position].path};
+    });
     return result;
+}
+
+void BranchFormatter::finish()
+{
+    if (m_reader) {
+        m_reader->finish();
+    }
+    if (m_maker) {
+        m_maker->finish();
+    }
 }
 
 }  // namespace gvf::frontend

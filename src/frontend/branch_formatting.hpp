@@ -12,13 +12,20 @@
 // commit's diff against the base, then the candidates of each commit, then every file of every
 // commit formatted side by side (see trees/formatting_jobs.hpp), each content and range formatted
 // once however many commits hold it. `next_commit` then gives the commits' results in order,
-// making their trees. Runs at the top level.
+// making their trees through one tree reader and one tree writer for the run, reading and
+// writing only the directories on the formatted files' paths (see trees/tree_edit.hpp). Runs at
+// the top level.
 
 #include "discovery/changed_lines.hpp"
 #include "discovery/formatter.hpp"
 #include "outcome/branch_commits.hpp"
 #include "trees/formatting_jobs.hpp"
-#include "trees/overlaid_tree.hpp"
+#include "trees/tree_edit.hpp"
+#include "trees/tree_maker.hpp"
+#include "trees/tree_reader.hpp"
+
+#include <map>
+#include <optional>
 
 #include <string>
 #include <unordered_set>
@@ -55,7 +62,12 @@ public:
 
     const BranchFormattingSettings& settings() const { return m_settings; }
 
+    // Ends the run's tree reader and tree writer, checking how they ended.
+    void finish();
+
 private:
+    using Files = std::map<std::string, trees::FileChange>;
+
     struct PlannedCommit {
         const outcome::BranchCommit* commit;
         const outcome::ChangedPaths* changed;
@@ -63,7 +75,8 @@ private:
         std::vector<std::size_t> jobs;  // by candidate position
     };
 
-    trees::TreeEntries formatted_files(const PlannedCommit& planned);
+    Files formatted_files(const PlannedCommit& planned);
+    std::string tree_of(const Files& files);
 
     std::string m_base;
     BranchFormattingSettings m_settings;
@@ -72,7 +85,10 @@ private:
     std::vector<std::string> m_formatted_blobs;  // by job
     std::size_t m_next = 0;
     // The files whose formatted content differs from the last commit's own, with that content.
-    trees::TreeEntries m_formatted;
+    Files m_formatted;
+    // Both started with the first tree made and kept for the run.
+    std::optional<trees::TreeReader> m_reader;
+    std::optional<trees::TreeMaker> m_maker;
 };
 
 }  // namespace gvf::frontend

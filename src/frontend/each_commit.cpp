@@ -213,6 +213,7 @@ int format_each_commit(const EachCommitRun& run)
             changed.push_back(NewCommit{&commit, tip});
         }
     }
+    formatter.finish();
     if (previews.empty() && changed.empty()) {
         if (verbosity >= 0) {
             commands::write_line("no commit needs formatting");

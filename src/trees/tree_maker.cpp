@@ -22,6 +22,9 @@ constexpr std::uint32_t k_submodule_mode = 0160000;
 
 std::string_view type_of(std::uint32_t mode)
 {
+    if (mode == k_directory_mode) {
+        return "tree";
+    }
     return mode == k_submodule_mode ? "commit" : "blob";
 }
 

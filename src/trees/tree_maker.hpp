@@ -7,7 +7,8 @@
 // tree of every directory on their paths, deepest first, one batch each (Git names each tree
 // as its batch ends), so that a whole tree costs no process of its own and no index is read or
 // written. Git checks that every object named exists. Paths must be unique, none a directory
-// of another; a mode is 100644, 100755, 120000 or 160000 (other regular-file modes are made
+// of another; a mode is 100644, 100755, 120000, 160000, or 040000 for a directory's tree kept
+// as it is (other regular-file modes are made
 // 100644 or 100755 by their owner's executable bit, as Git stores them).
 //
 // `make_tree` is the same for a single tree. A failure of Git ends the run.
