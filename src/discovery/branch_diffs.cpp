@@ -1,126 +1,77 @@
 #include "discovery/branch_diffs.hpp"
 
-#include "commands/argument_batches.hpp"
 #include "commands/fatal.hpp"
 #include "commands/git.hpp"
 #include "commands/temporary_file.hpp"
 #include "discovery/diff_parser.hpp"
 #include "discovery/line_reader.hpp"
 
-#include <algorithm>
 #include <optional>
 
 namespace gvf::discovery {
 
 namespace {
 
-commands::Command diff_command(bool literal_paths)
+// Whether `line` is the start of the pair line `pair` ("OLD NEW\n"): the reader may have cut a
+// line that long after its first bytes. No diff line begins with a tree id and a space.
+bool starts_pair(std::string_view line, std::string_view pair, std::size_t id_length)
 {
-    commands::Command command = commands::git_command({});
-    if (literal_paths) {
-        command.push_back("--literal-pathspecs");
-    }
-    for (const char* word : {"diff-tree", "-p", "-U0", "--full-index", "--no-color", "-M", "-C", "--ignore-submodules=all"}) {
-        command.push_back(word);
-    }
-    return command;
+    return line.size() > id_length && pair.starts_with(line.substr(0, line.size() - 1));
 }
 
-void wait_for(commands::Process& diff)
-{
-    diff.output().close();
-    if (diff.wait() != 0) {
-        commands::fatal_stop(2);
-    }
-}
+}  // namespace
 
-// The diff of the base and one tree, for the kept paths alone; nothing when they are too many
-// for one command line.
-std::optional<ChangedLines> restricted_diff(const std::string& base_tree, const BranchDiffRequest& request)
+std::vector<ChangedLines> compute_branch_diffs(const std::vector<BranchDiffRequest>& requests)
 {
-    commands::Command command = diff_command(true);
-    command.insert(command.end(), {base_tree, request.tree, "--"});
-    std::vector<std::string> paths(request.kept_paths->begin(), request.kept_paths->end());
-    std::sort(paths.begin(), paths.end());
-    command.insert(command.end(), paths.begin(), paths.end());
-    if (commands::command_cost(command) > commands::argument_room()) {
-        return std::nullopt;
-    }
-    commands::SpawnOptions spawn;
-    spawn.in = commands::StreamSpec::empty_input();
-    spawn.out = commands::StreamSpec::pipe();
-    commands::Process diff(std::move(command), std::move(spawn));
-    DiffParser parser(request.kept_paths);
-    LineReader reader(diff.output().get());
-    while (std::optional<std::string_view> line = reader.next_line()) {
-        parser.feed(*line);
-    }
-    wait_for(diff);
-    return parser.take();
-}
-
-// The whole diffs of the base and the trees of `shared`, read for their kept paths.
-void shared_diffs(const std::string& base_tree, const std::vector<BranchDiffRequest>& requests,
-                  const std::vector<std::size_t>& shared, std::vector<ChangedLines>& diffs)
-{
+    std::vector<ChangedLines> diffs(requests.size());
+    std::vector<std::size_t> asked;
     commands::TemporaryFile pairs;
-    for (std::size_t i : shared) {
-        pairs.append(base_tree + " " + requests[i].tree + "\n");
+    for (std::size_t i = 0; i < requests.size(); ++i) {
+        if (!requests[i].kept_paths->empty()) {
+            asked.push_back(i);
+            pairs.append(requests[i].old_tree + " " + requests[i].new_tree + "\n");
+        }
+    }
+    if (asked.empty()) {
+        return diffs;
     }
     commands::SpawnOptions spawn;
     spawn.in = commands::StreamSpec::descriptor(pairs.rewound());
     spawn.out = commands::StreamSpec::pipe();
-    commands::Command command = diff_command(false);
-    command.insert(command.begin() + 2, "--stdin");
-    commands::Process diff(std::move(command), std::move(spawn));
-    // No diff line begins with a tree id and a space; every pair's line begins with the base's.
-    const std::string pair_start = base_tree + " ";
+    commands::Process diff(commands::git_command({"diff-tree", "--stdin", "-p", "-U0", "--no-color", "-M", "-C",
+                                                  "--ignore-submodules=all"}),
+                           std::move(spawn));
     std::size_t next = 0;
+    std::string next_pair;
+    auto expect = [&] {
+        next_pair = next < asked.size() ? requests[asked[next]].old_tree + " " + requests[asked[next]].new_tree + "\n"
+                                        : std::string();
+    };
+    expect();
     std::optional<DiffParser> parser;
     LineReader reader(diff.output().get());
     while (std::optional<std::string_view> line = reader.next_line()) {
-        if (line->starts_with(pair_start) && next < shared.size()) {
+        if (next < asked.size() && starts_pair(*line, next_pair, requests[asked[next]].old_tree.size())) {
             if (parser) {
-                diffs[shared[next - 1]] = parser->take();
+                diffs[asked[next - 1]] = parser->take();
             }
-            parser.emplace(requests[shared[next++]].kept_paths);
+            parser.emplace(requests[asked[next]].kept_paths);
+            ++next;
+            expect();
         } else if (parser) {
             parser->feed(*line);
         }
     }
     if (parser) {
-        diffs[shared[next - 1]] = parser->take();
+        diffs[asked[next - 1]] = parser->take();
     }
-    wait_for(diff);
-    if (next != shared.size()) {
+    diff.output().close();
+    if (diff.wait() != 0) {
+        commands::fatal_stop(2);
+    }
+    if (next != asked.size()) {
         commands::die("`git diff-tree --stdin` gave " + std::to_string(next) + " diffs for " +
-                      std::to_string(shared.size()) + " trees");
-    }
-}
-
-}  // namespace
-
-std::vector<ChangedLines> compute_branch_diffs(const std::string& base_tree,
-                                               const std::vector<BranchDiffRequest>& requests)
-{
-    std::vector<ChangedLines> diffs(requests.size());
-    std::vector<std::size_t> shared;
-    for (std::size_t i = 0; i < requests.size(); ++i) {
-        if (requests[i].kept_paths->empty()) {
-            continue;
-        }
-        std::optional<ChangedLines> diff;
-        if (!requests[i].new_paths) {
-            diff = restricted_diff(base_tree, requests[i]);
-        }
-        if (diff) {
-            diffs[i] = std::move(*diff);
-        } else {
-            shared.push_back(i);
-        }
-    }
-    if (!shared.empty()) {
-        shared_diffs(base_tree, requests, shared, diffs);
+                      std::to_string(asked.size()) + " pairs of trees");
     }
     return diffs;
 }

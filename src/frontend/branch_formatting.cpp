@@ -18,25 +18,60 @@ BranchFormatter::BranchFormatter(std::string base, BranchFormattingSettings sett
 {
 }
 
+namespace {
+
+// "MODE ID" as a tree's file entry.
+trees::FileChange file_change(const std::string& entry)
+{
+    std::size_t space = entry.find(' ');
+    std::uint64_t mode = commands::parse_unsigned(std::string_view(entry).substr(0, space), 8).value_or(0);
+    return trees::FileChange{static_cast<std::uint32_t>(mode), entry.substr(space + 1)};
+}
+
+}  // namespace
+
+// Each commit's diff against the base, for the paths it changed. Where the base has every one
+// of them, the diff is that of two small trees of those files, as the base and the commit hold
+// them: it costs the commit's own files, and no rename can pair them with others.
+std::vector<discovery::ChangedLines> BranchFormatter::diff_against_base(
+    const std::vector<outcome::BranchCommit>& commits, const std::vector<outcome::ChangedPaths>& changed)
+{
+    std::string base_tree = commands::run(commands::git_command({"rev-parse", m_base + "^{tree}"}));
+    // A path's entry in the base is its entry in the parent of the first commit that changed it.
+    std::unordered_map<std::string, std::optional<std::string>> in_base;
+    std::vector<discovery::BranchDiffRequest> requests;
+    for (std::size_t i = 0; i < commits.size(); ++i) {
+        Files old_files;
+        Files new_files;
+        bool small_trees = true;
+        for (const std::string& path : changed[i].paths) {
+            auto parent = changed[i].parent_entries.find(path);
+            auto [base_entry, first] = in_base.try_emplace(path);
+            if (first && parent != changed[i].parent_entries.end()) {
+                base_entry->second = parent->second;
+            }
+            if (!base_entry->second) {
+                small_trees = false;
+                continue;
+            }
+            old_files[path] = file_change(*base_entry->second);
+            if (auto entry = changed[i].entries.find(path); entry != changed[i].entries.end()) {
+                new_files[path] = file_change(entry->second);
+            }
+        }
+        if (small_trees && !changed[i].paths.empty()) {
+            requests.push_back(discovery::BranchDiffRequest{tree_of(old_files), tree_of(new_files), &changed[i].paths});
+        } else {
+            requests.push_back(discovery::BranchDiffRequest{base_tree, commits[i].object.tree, &changed[i].paths});
+        }
+    }
+    return discovery::compute_branch_diffs(requests);
+}
+
 void BranchFormatter::format_commits(const std::vector<outcome::BranchCommit>& commits,
                                      const std::vector<outcome::ChangedPaths>& changed)
 {
-    // A path is in the base unless the first commit that changed it added it.
-    std::unordered_set<std::string> seen;
-    std::unordered_set<std::string> not_in_base;
-    std::vector<discovery::BranchDiffRequest> requests;
-    for (std::size_t i = 0; i < commits.size(); ++i) {
-        bool new_paths = false;
-        for (const std::string& path : changed[i].paths) {
-            if (seen.insert(path).second && changed[i].added.count(path) != 0) {
-                not_in_base.insert(path);
-            }
-            new_paths = new_paths || not_in_base.count(path) != 0;
-        }
-        requests.push_back(discovery::BranchDiffRequest{commits[i].object.tree, &changed[i].paths, new_paths});
-    }
-    std::string base_tree = commands::run(commands::git_command({"rev-parse", m_base + "^{tree}"}));
-    std::vector<discovery::ChangedLines> diffs = discovery::compute_branch_diffs(base_tree, requests);
+    std::vector<discovery::ChangedLines> diffs = diff_against_base(commits, changed);
     // Each commit's selection is quiet unless the run is verbose: "no modified files to format"
     // is no news for one commit of many.
     int verbosity = m_settings.verbosity >= 1 ? m_settings.verbosity : -1;

@@ -9,7 +9,7 @@
 // tree is X's whole tree with the formatted files in place.
 //
 // `format_commits` does the work of all the commits at once: one diff process for every
-// commit's diff against the base, then the candidates of each commit, then every file of every
+// commit's diff against the base (see discovery/branch_diffs.hpp), then the candidates of each commit, then every file of every
 // commit formatted side by side (see trees/formatting_jobs.hpp), each content and range formatted
 // once however many commits hold it. `next_commit` then gives the commits' results in order,
 // making their trees through one tree reader and one tree writer for the run, reading and
@@ -75,6 +75,8 @@ private:
         std::vector<std::size_t> jobs;  // by candidate position
     };
 
+    std::vector<discovery::ChangedLines> diff_against_base(const std::vector<outcome::BranchCommit>& commits,
+                                                           const std::vector<outcome::ChangedPaths>& changed);
     Files formatted_files(const PlannedCommit& planned);
     std::string tree_of(const Files& files);
 

@@ -214,6 +214,9 @@ int format_each_commit(const EachCommitRun& run)
         }
     }
     formatter.finish();
+    if (writer) {
+        writer->finish();
+    }
     if (previews.empty() && changed.empty()) {
         if (verbosity >= 0) {
             commands::write_line("no commit needs formatting");

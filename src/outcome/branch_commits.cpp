@@ -156,6 +156,9 @@ std::vector<ChangedPaths> list_changed_paths(const std::vector<BranchCommit>& co
             }
             if (fields.size() == 5 && fields[4] == "A") {
                 changed[current].added.emplace(word);
+            } else if (fields.size() == 5) {
+                changed[current].parent_entries.emplace(word, std::string(fields[0].substr(1)) + " " +
+                                                                  std::string(fields[2]));
             }
             record = {};
         } else if (next < commits.size() && word == commits[next].id) {

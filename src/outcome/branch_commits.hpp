@@ -30,10 +30,12 @@ struct BranchCommit {
 std::vector<BranchCommit> list_branch_commits(const std::string& base, const std::string& head);
 
 // What a commit changed against its parent: every path (deleted, added and modified alike, a
-// rename as both of its paths), and the entry ("MODE ID") each has in the commit, when it has one.
+// rename as both of its paths), and the entry ("MODE ID") each has in the commit and in its
+// parent, when it has one there.
 struct ChangedPaths {
     std::unordered_set<std::string> paths;
     std::unordered_map<std::string, std::string> entries;
+    std::unordered_map<std::string, std::string> parent_entries;  // "MODE ID" in its parent
     std::unordered_set<std::string> added;  // the paths its parent did not have
 };
 

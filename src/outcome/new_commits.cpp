@@ -4,6 +4,7 @@
 #include "commands/git.hpp"
 #include "commands/run.hpp"
 #include "commands/text.hpp"
+#include "trees/long_lived_git.hpp"
 
 namespace gvf::outcome {
 
@@ -27,10 +28,43 @@ std::string CommitWriter::write_object(const BranchCommit& commit, const std::st
     object.tree = tree;
     object.parents = {parent};
     object.committer = m_committer;
-    std::string text = commit_object_text(object);
-    commands::RunOptions options;
-    options.input = text;
-    return commands::run(commands::git_command({"hash-object", "-t", "commit", "-w", "--stdin"}), options);
+    if (!m_writer) {
+        m_scratch.emplace(commands::git_dir());
+        m_writer.emplace(trees::start_long_lived_git({"hash-object", "-t", "commit", "-w", "--stdin-paths"}));
+        m_ids.emplace(m_writer->output().get(), '\n');
+    }
+    {
+        commands::Fd file = m_scratch->create(0);
+        if (!commands::write_all(file.get(), commit_object_text(object))) {
+            commands::die("cannot write the commit object of " + commit.short_id);
+        }
+    }
+    if (commands::write_all(m_writer->input().get(), m_scratch->file_path(0) + "\n")) {
+        for (;;) {
+            if (std::optional<std::string_view> id = m_ids->next()) {
+                m_scratch->remove(0);
+                return std::string(*id);
+            }
+            if (!m_ids->fill()) {
+                break;
+            }
+        }
+    }
+    // Git refused the object and ended; its status says why.
+    finish();
+    commands::die(commands::describe_command(m_writer->command()) + " stopped before it wrote " + commit.short_id);
+}
+
+void CommitWriter::finish()
+{
+    if (!m_writer) {
+        return;
+    }
+    m_writer->input().close();
+    m_writer->output().close();
+    if (int status = m_writer->wait(); status != 0) {
+        commands::die(commands::command_ended(m_writer->command(), status));
+    }
 }
 
 std::string CommitWriter::write_signed(const BranchCommit& commit, const std::string& tree, const std::string& parent)

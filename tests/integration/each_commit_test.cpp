@@ -85,7 +85,7 @@ struct Branch {
 // leave out, and a second edit of a file formatted before.
 Branch make_branch(TempRepo& repo)
 {
-    for (const char* name : {"a.c", "b.c", "c.c", "gone.c"}) {
+    for (const char* name : {"a.c", "b.c", "c.c", "d.c", "gone.c"}) {
         repo.write(name, numbered(10));
     }
     repo.write("README", "read me\n");
@@ -99,6 +99,7 @@ Branch make_branch(TempRepo& repo)
     repo.write("a.c", numbered(10, {{2, "int x2;  "}}));
     commit_as(repo, "edit a", "Other Person <other@example.com>", "@1600000000 +0530");
     repo.write("sub/new.c", "int n;\t\n\tint m;\n");
+    repo.write("d.c", numbered(10, {{3, "int x3;  "}}));
     commit_as(repo, "new file");
     repo.git({"mv", "c.c", "moved.c"});
     repo.write("moved.c", numbered(10, {{5, "int v5;  "}}));
@@ -110,6 +111,7 @@ Branch make_branch(TempRepo& repo)
     repo.write("vendor/v.c", numbered(4, {{2, "int v2;  "}}));
     commit_as(repo, "ignored file");
     repo.write("a.c", numbered(10, {{2, "int x2;  "}, {8, "\tint v8;"}}));
+    repo.write("d.c", numbered(10, {{3, "int x3;  "}, {6, "int x6;  "}}));
     commit_as(repo, "edit a again");
     branch.tip = rev(repo, "HEAD");
     branch.commits = lines_of(repo, {"rev-list", "--reverse", "main..HEAD"});
@@ -127,8 +129,8 @@ TEST(EachCommit, FormatsEveryCommitOnItsOwnLinesAndMovesTheBranch)
 
     ASSERT_EQ(result.status, 1) << result.err;
     EXPECT_EQ(result.err, "");
-    // Each version of a file once: b.c, a.c, sub/new.c, moved.c, a.c again.
-    EXPECT_EQ(formatting_calls(repo).size(), 5U);
+    // Each version of a file once: b.c, a.c, sub/new.c and d.c, moved.c, a.c and d.c again.
+    EXPECT_EQ(formatting_calls(repo).size(), 7U);
     Lines rewritten = lines_of(repo, {"rev-list", "--reverse", "main..HEAD"});
     ASSERT_EQ(rewritten.size(), branch.commits.size());
     // The clean first commit needs nothing and is kept; every later one is new.
@@ -147,6 +149,7 @@ TEST(EachCommit, FormatsEveryCommitOnItsOwnLinesAndMovesTheBranch)
     EXPECT_EQ(rev(repo, "HEAD^{tree}"), expected_tree);
     EXPECT_EQ(repo.read("a.c"), numbered(10, {{2, "int x2;"}, {8, "    int v8;"}}));
     EXPECT_EQ(repo.read("sub/new.c"), "int n;\n    int m;\n");
+    EXPECT_EQ(repo.read("d.c"), numbered(10, {{3, "int x3;"}, {6, "int x6;"}}));
     EXPECT_EQ(repo.read("README"), "read me  \n");
     EXPECT_EQ(repo.read("vendor/v.c"), numbered(4, {{2, "int v2;  "}}));
 
