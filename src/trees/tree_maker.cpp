@@ -2,7 +2,6 @@
 
 #include "commands/fatal.hpp"
 #include "commands/fd.hpp"
-#include "commands/output.hpp"
 #include "commands/process.hpp"
 #include "commands/text.hpp"
 #include "trees/long_lived_git.hpp"
