@@ -156,6 +156,16 @@ int move_to_new_commits(const std::string& base, const std::string& head, const 
     return 1;
 }
 
+// The end of a run that has nothing to format: the message, and the empty report when one is
+// asked for.
+int nothing_to_format(const Options& options, const discovery::Formatter& formatter)
+{
+    if (options.verbosity() >= 0) {
+        commands::write_line("no commit needs formatting");
+    }
+    return options.report.empty() ? 0 : print_commit_reports(options, formatter, {});
+}
+
 }  // namespace
 
 int format_each_commit(const EachCommitRun& run)
@@ -180,6 +190,9 @@ int format_each_commit(const EachCommitRun& run)
         outcome::refuse_operation_in_progress();
     }
     std::vector<outcome::BranchCommit> commits = outcome::list_branch_commits(base, head);
+    if (commits.empty()) {
+        return nothing_to_format(options, discovery::Formatter{run.binary, options.style});
+    }
     if (!preview) {
         outcome::refuse_uncommitted_changes();
     }
@@ -195,7 +208,6 @@ int format_each_commit(const EachCommitRun& run)
         writer.emplace(config_flag(run.config, "commit.gpgsign", false));
     }
     std::vector<outcome::CommitPreview> previews;
-    std::vector<CommitReport> reports;
     std::vector<NewCommit> changed;
     std::string tip = base;
     for (std::size_t i = 0; i < commits.size(); ++i) {
@@ -203,8 +215,7 @@ int format_each_commit(const EachCommitRun& run)
         CommitFormatting formatting = formatter.next_commit(preview);
         if (preview) {
             if (!formatting.own_changes.empty()) {
-                previews.push_back(outcome::CommitPreview{&commit, formatting.own_changes});
-                reports.push_back(CommitReport{commit.id, {commit.id, formatting.own_changes}, formatting.candidates});
+                previews.push_back(outcome::CommitPreview{&commit, formatting.own_changes, formatting.candidates});
             }
         } else if (changed.empty() && formatting.tree == commit.object.tree) {
             tip = commit.id;
@@ -218,10 +229,7 @@ int format_each_commit(const EachCommitRun& run)
         writer->finish();
     }
     if (previews.empty() && changed.empty()) {
-        if (verbosity >= 0) {
-            commands::write_line("no commit needs formatting");
-        }
-        return options.report.empty() ? 0 : print_commit_reports(options, formatter.settings().formatter, {});
+        return nothing_to_format(options, formatter.settings().formatter);
     }
     if (!preview) {
         return move_to_new_commits(base, head, changed, writer->signs(), verbosity);
@@ -230,6 +238,10 @@ int format_each_commit(const EachCommitRun& run)
     // Nothing of the repository is written any more; a diff in a pager must not keep others out.
     lock.reset();
     if (!options.report.empty()) {
+        std::vector<CommitReport> reports;
+        for (const outcome::CommitPreview& commit : previews) {
+            reports.push_back(CommitReport{commit.commit->id, {commit.commit->id, commit.formatted}, commit.candidates});
+        }
         return print_commit_reports(options, formatter.settings().formatter, reports);
     }
     return outcome::show_commit_previews(previews, !options.diff);

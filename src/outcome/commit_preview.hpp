@@ -9,6 +9,7 @@
 // While the pager shows it, the tool ignores the terminal's interrupts, as Git does. Returns 1
 // when any formatting was shown, or a failing diff's status.
 
+#include "discovery/changed_lines.hpp"
 #include "outcome/branch_commits.hpp"
 
 #include <string>
@@ -19,6 +20,7 @@ namespace gvf::outcome {
 struct CommitPreview {
     const BranchCommit* commit;
     std::string formatted;  // a tree of the commit's formatted files
+    const discovery::ChangedLines* candidates = nullptr;  // the commit's, with their ranges
 };
 
 int show_commit_previews(const std::vector<CommitPreview>& previews, bool diffstat);
