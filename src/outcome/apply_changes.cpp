@@ -90,10 +90,10 @@ Plan make_plan(ChangedFiles files, const ApplyRequest& request)
         report_unstaged_changes(missed, request.side == discovery::Side::index);
         commands::fatal_stop(2);
     }
-    std::vector<bool> converted =
-        trees::find_converted_paths(files.size(), [&](std::size_t i) { return files[i].name; });
+    std::vector<trees::Conversion> conversions = trees::find_conversions(files.size(), name_at(files));
     for (std::size_t i = 0; i < files.size(); ++i) {
-        plan.plans[i].converted = converted[i];
+        plan.plans[i].converted = conversions[i] != trees::Conversion::none;
+        plan.plans[i].filtered = conversions[i] == trees::Conversion::filtered;
     }
     plan.files = std::move(files);
     return plan;

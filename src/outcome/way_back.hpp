@@ -3,7 +3,10 @@
 //
 // The ref names a commit whose tree holds each replaced working copy as it was, and whose one
 // parent's tree holds what the run wrote in its place, both as the bytes stood in the file
-// (blobs stored without Git's conversions, so that putting one back gives exactly the old file).
+// (blobs stored without Git's conversions, so that putting one back gives exactly the old file),
+// except for a file that passes through a filter driver: of that, both trees hold the clean form,
+// what `git add` would store, since its bytes may be what the filter keeps out of the repository
+// (a decrypted file), and putting it back is a checkout of that form.
 // The commit's message names the repository directory of the working tree the run wrote in, so
 // that another worktree of the repository never takes it for its own. A file that had no working
 // copy is not in either tree. Each run that replaces files moves the ref; its reflog keeps the

@@ -10,6 +10,7 @@
 #include "trees/working_copies.hpp"
 
 #include <sys/stat.h>
+#include <vector>
 
 namespace gvf::outcome {
 
@@ -23,6 +24,42 @@ void hash_working_files(std::size_t count, const NameAt& name_at, const TakeId& 
         };
     }
     trees::hash_working_copies(count, name_at, options, take, see_status);
+}
+
+void hash_working_files_in_forms(std::size_t count, const NameAt& name_at, const PositionTest& clean_at,
+                                 const TakeId& take, const SeeIdentity& see_identity, HashOptions options)
+{
+    std::vector<std::size_t> clean;
+    for (std::size_t i = 0; options.raw && i < count; ++i) {
+        if (clean_at(i)) {
+            clean.push_back(i);
+        }
+    }
+    if (clean.empty()) {
+        hash_working_files(count, name_at, take, see_identity, options);
+        return;
+    }
+    std::vector<std::size_t> raw;
+    raw.reserve(count - clean.size());
+    for (std::size_t i = 0, next_clean = 0; i < count; ++i) {
+        if (next_clean < clean.size() && clean[next_clean] == i) {
+            ++next_clean;
+        } else {
+            raw.push_back(i);
+        }
+    }
+    auto hash_these = [&](const std::vector<std::size_t>& positions, bool as_raw) {
+        SeeIdentity see;
+        if (see_identity) {
+            see = [&](std::size_t k, std::uint64_t identity) { see_identity(positions[k], identity); };
+        }
+        hash_working_files(
+            positions.size(), [&](std::size_t k) { return name_at(positions[k]); },
+            [&](std::size_t k, std::optional<std::string_view> id) { take(positions[k], id); }, see,
+            HashOptions{options.write, as_raw});
+    };
+    hash_these(raw, true);
+    hash_these(clean, false);
 }
 
 std::unordered_set<std::string> outside_sparse_checkout(std::size_t count, const NameAt& name_at)

@@ -31,6 +31,13 @@ using HashOptions = trees::HashOptions;
 void hash_working_files(std::size_t count, const NameAt& name_at, const TakeId& take,
                         const SeeIdentity& see_identity = {}, HashOptions options = {});
 
+// The same, except that with `options.raw` the files `clean_at(position)` names are hashed in
+// their clean form all the same: those whose clean form is all that may be stored of them. The
+// calls come in position order within each form, the raw ones first.
+using PositionTest = std::function<bool(std::size_t position)>;
+void hash_working_files_in_forms(std::size_t count, const NameAt& name_at, const PositionTest& clean_at,
+                                 const TakeId& take, const SeeIdentity& see_identity, HashOptions options);
+
 std::unordered_set<std::string> outside_sparse_checkout(std::size_t count, const NameAt& name_at);
 
 }  // namespace gvf::outcome

@@ -29,8 +29,8 @@ void check_unchanged(const Plan& plan, PendingWrites& writes)
     auto changed = [&](std::size_t i) {
         commands::die(trees::changed_while_formatting(plan.files[i].name));
     };
-    hash_working_files(
-        plan.files.size(), name_at(plan.files),
+    hash_working_files_in_forms(
+        plan.files.size(), name_at(plan.files), [&](std::size_t i) { return plan.plans[i].filtered; },
         [&](std::size_t i, std::optional<std::string_view> now) {
             // A working copy that is missing must still be missing (only `--force` writes it then).
             if (now != plan.expected(i)) {
@@ -46,12 +46,14 @@ void check_unchanged(const Plan& plan, PendingWrites& writes)
 }
 
 // The blobs of the converted working copies as their bytes stand, which the last look hashed in
-// their clean form; every other one is the id the last look checked.
+// their clean form, so that putting one back gives exactly the old file; every other one is the
+// id the last look checked. A filtered file keeps its clean form: its bytes may be a secret the
+// filter keeps out of the repository, and a checkout of its clean form gives it back.
 std::unordered_map<std::size_t, std::string> store_converted_copies(const Plan& plan)
 {
     std::vector<std::size_t> converted;
     for (std::size_t i = 0; i < plan.files.size(); ++i) {
-        if (!plan.raw && plan.plans[i].converted && plan.expected(i)) {
+        if (!plan.raw && plan.plans[i].converted && !plan.plans[i].filtered && plan.expected(i)) {
             converted.push_back(i);
         }
     }
@@ -119,10 +121,14 @@ void write_files(const Plan& plan, const WriteOptions& options)
         PendingWrites::NewFile how;
         how.mode = {file.new_mode == "100755", options.keep_working_bits};
         how.in_place_if_linked = options.in_place_if_linked;
-        bool convert = how_made.converted && !plan.raw;
+        // Written in its checkout form (a raw plan puts back the bytes as they stood, except a
+        // filtered file's, which it has in their clean form).
+        bool convert = how_made.converted && (!plan.raw || how_made.filtered);
         std::optional<StoredContent> stored;
         if (how_made.merged || convert) {
-            stored.emplace();
+            // Stored as it is written: a filtered file through its clean conversion, as Git
+            // itself would store it.
+            stored.emplace(how_made.filtered ? std::optional<std::string_view>(file.name) : std::nullopt);
         }
         writes.add(i, how, [&](const PendingWrites::Writer& write_piece) {
             auto write = [&](std::string_view piece) {
@@ -132,7 +138,7 @@ void write_files(const Plan& plan, const WriteOptions& options)
                 }
             };
             if (!how_made.merged) {
-                if (convert && plan.expected(i) == std::optional<std::string_view>(file.old_blob)) {
+                if (convert && !plan.raw && plan.expected(i) == std::optional<std::string_view>(file.old_blob)) {
                     write_converted(file, content, write);
                 } else {
                     content.read(file.new_blob, file.name, convert, write);

@@ -30,6 +30,9 @@ struct FilePlan {
     bool formatted_here = false;
     bool merged = false;     // the formatting is merged into the working copy
     bool converted = false;  // a checkout converts the content (line endings, filters)
+    // A filter driver converts it: what the object database gets of it is its clean form alone,
+    // never the bytes as they stand in the working tree (a decrypted file, say).
+    bool filtered = false;
 };
 
 // Every changed file and how it gets its new content, decided once every working copy has been
@@ -41,7 +44,8 @@ struct Plan {
     // unformatted blob (nothing: missing).
     std::unordered_map<std::size_t, std::optional<std::string>> seen_otherwise;
     // The ids are of the bytes as they stand, not of their clean form, and the new contents are
-    // written as their blobs are: putting back what a run replaced.
+    // written as their blobs are: putting back what a run replaced. A filtered file's ids are of
+    // its clean form all the same, and its new content is written in its checkout form.
     bool raw = false;
 
     // What the working copy of a file must still hold right before it is replaced.

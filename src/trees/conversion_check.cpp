@@ -9,6 +9,8 @@
 #include "trees/poll_round.hpp"
 #include "trees/record_reader.hpp"
 
+#include <algorithm>
+
 namespace gvf::trees {
 
 const std::vector<std::string> k_conversion_attributes = {"text", "eol", "crlf", "ident", "filter",
@@ -52,8 +54,8 @@ std::optional<std::string> configured_autocrlf()
 // the order asked, the names in the order fed.
 class AttributeListing {
 public:
-    explicit AttributeListing(const NameAt& name_at, std::size_t count, std::vector<bool>& converted)
-        : m_name_at(name_at), m_count(count), m_converted(converted)
+    explicit AttributeListing(const NameAt& name_at, std::size_t count, std::vector<Conversion>& conversions)
+        : m_name_at(name_at), m_count(count), m_conversions(conversions)
     {
     }
 
@@ -62,16 +64,18 @@ public:
         std::size_t per_name = 3 * k_conversion_attributes.size();
         std::size_t position = m_records / per_name;
         std::size_t field = m_records % 3;
+        bool is_filter = k_conversion_attributes[(m_records / 3) % k_conversion_attributes.size()] == "filter";
         ++m_records;
         if (position >= m_count) {
             return;
         }
+        Conversion& conversion = m_conversions[position];
         if (field == 0 && record != m_name_at(position)) {
-            // Not the name fed: count the path as converted, which is never wrong, only slower.
-            m_converted[position] = true;
+            // Not the name fed: count the path as filtered, which is never wrong, only slower.
+            conversion = Conversion::filtered;
         }
         if (field == 2 && attribute_converts(record)) {
-            m_converted[position] = true;
+            conversion = is_filter ? Conversion::filtered : std::max(conversion, Conversion::text);
         }
     }
 
@@ -80,11 +84,11 @@ public:
 private:
     const NameAt& m_name_at;
     std::size_t m_count;
-    std::vector<bool>& m_converted;
+    std::vector<Conversion>& m_conversions;
     std::size_t m_records = 0;
 };
 
-void check_attributes(const NameAt& name_at, std::size_t count, std::vector<bool>& converted)
+void check_attributes(const NameAt& name_at, std::size_t count, std::vector<Conversion>& conversions)
 {
     commands::Command command = commands::git_command({"check-attr", "--stdin", "-z"});
     command.insert(command.end(), k_conversion_attributes.begin(), k_conversion_attributes.end());
@@ -94,7 +98,7 @@ void check_attributes(const NameAt& name_at, std::size_t count, std::vector<bool
     commands::Process process(command, std::move(spawn));
     commands::set_nonblocking(process.input().get());
 
-    AttributeListing listing(name_at, count, converted);
+    AttributeListing listing(name_at, count, conversions);
     RecordReader reader(process.output().get(), '\0');
     PendingInput names;
     std::size_t next = 0;
@@ -167,11 +171,29 @@ std::vector<bool> find_converted_paths(std::size_t count, const NameAt& name_at)
     if (autocrlf_converts(configured_autocrlf())) {
         return std::vector<bool>(count, true);
     }
-    std::vector<bool> converted(count, false);
+    std::vector<Conversion> conversions(count, Conversion::none);
     if (count > 0) {
-        check_attributes(name_at, count, converted);
+        check_attributes(name_at, count, conversions);
+    }
+    std::vector<bool> converted(count, false);
+    for (std::size_t i = 0; i < count; ++i) {
+        converted[i] = conversions[i] != Conversion::none;
     }
     return converted;
+}
+
+std::vector<Conversion> find_conversions(std::size_t count, const NameAt& name_at)
+{
+    std::vector<Conversion> conversions(count, Conversion::none);
+    if (count > 0) {
+        check_attributes(name_at, count, conversions);
+    }
+    if (autocrlf_converts(configured_autocrlf())) {
+        for (Conversion& conversion : conversions) {
+            conversion = std::max(conversion, Conversion::text);
+        }
+    }
+    return conversions;
 }
 
 std::vector<bool> find_converted_paths(const discovery::ChangedLines& files)

@@ -10,7 +10,9 @@
 // every path, one
 // `git check-attr --stdin -z` fed every candidate; a path counts as converted unless each of
 // those attributes is unspecified or unset for it. Both run with the tool's environment in the
-// top level.
+// top level. `find_conversions` tells, besides, which of them pass through a `filter` driver
+// (whose clean form may be nothing like the file: an encrypted one, say); it always asks
+// `git check-attr`.
 
 #include "discovery/changed_lines.hpp"
 #include "trees/working_copies.hpp"
@@ -29,6 +31,15 @@ std::vector<bool> find_converted_paths(const discovery::ChangedLines& files);
 // The same for `count` paths, the name of each given by `name_at`. The same attributes decide
 // whether a checkout converts the content it writes.
 std::vector<bool> find_converted_paths(std::size_t count, const NameAt& name_at);
+
+enum class Conversion : unsigned char {
+    none,      // the working copy is the stored content byte for byte
+    text,      // line endings, `ident` or a working-tree encoding, and no filter driver
+    filtered,  // a `filter` driver, with or without the others
+};
+
+// One conversion a path, by position.
+std::vector<Conversion> find_conversions(std::size_t count, const NameAt& name_at);
 
 // Tells the check what the configuration read at the start of the run holds for `core.autocrlf`
 // (nothing: not set), so that Git need not be asked again; a value as `git config --list` gives

@@ -114,6 +114,61 @@ TEST(Undo, RefusesWhenAFileChangedSinceAndSaysWhenThereIsNothingToDo)
     index.expect_untouched();
 }
 
+// A file that passes through a filter driver (one that encrypts, say) reaches the object
+// database in its clean form only, as `git add` would store it: the record holds that form, and
+// --undo puts the file back through the filter's checkout.
+TEST(Undo, AFilteredFileIsRecordedInItsCleanFormOnly)
+{
+    struct Case {
+        std::string name;
+        std::vector<std::string> args;
+        std::string unstaged_line;  // the third line of the working copy, not staged
+    };
+    const std::vector<Case> cases = {
+        {"working tree, forced", {"-f"}, "int secret3;"},
+        {"staged, merged into the unstaged edit", {"--staged", "--merge"}, "int secret3; // not staged"},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        TempRepo repo;
+        for (const std::string way : {"clean", "smudge"}) {
+            repo.git({"config", "filter.rot13." + way, "tr A-Za-z N-ZA-Mn-za-m"});
+        }
+        repo.write(".gitattributes", "*.c filter=rot13\n");
+        repo.write("a.c", "int secret1;\nint secret2;\nint secret3;\n");
+        repo.commit_all();
+        repo.write("a.c", "int secret1;  \nint secret2;\nint secret3;\n");
+        repo.git({"add", "a.c"});
+        repo.write("a.c", "int secret1;  \nint secret2;\n" + row.unstaged_line + "\n");
+        const std::string before = repo.read("a.c");
+        UserIndexCheck index(repo);
+        // Nothing of the plain text anywhere in the object database.
+        auto expect_no_plain_text = [&] {
+            ChildResult objects = repo.git({"cat-file", "--batch-all-objects", "--batch"});
+            EXPECT_EQ(objects.out.find("secret"), std::string::npos) << objects.out;
+        };
+
+        ChildResult formatted = repo.run_tool(row.args);
+        ASSERT_EQ(formatted.status, 1) << formatted.err;
+        EXPECT_EQ(formatted.out, "changed files:\n    a.c\n" + k_undo_line);
+        const std::string after = "int secret1;\nint secret2;\n" + row.unstaged_line + "\n";
+        EXPECT_EQ(repo.read("a.c"), after);
+        expect_no_plain_text();
+
+        ChildResult undone = repo.run_tool({"--undo"});
+        EXPECT_EQ(undone.status, 1) << undone.err;
+        EXPECT_EQ(undone.err, "");
+        EXPECT_EQ(repo.read("a.c"), before);
+        expect_no_plain_text();
+
+        ChildResult redone = repo.run_tool({"--undo"});
+        EXPECT_EQ(redone.status, 1) << redone.err;
+        EXPECT_EQ(repo.read("a.c"), after);
+        expect_no_plain_text();
+        index.expect_untouched();
+    }
+}
+
 // The ref is shared by the worktrees of a repository; each takes back only its own run.
 TEST(Undo, AnotherWorktreesRunIsNotTakenForOnesOwn)
 {
