@@ -586,6 +586,9 @@ max_rss=$(printf '%s\n' "${rss_kib_all[@]}" | sort -g | tail -n 1)
     echo "| peak RSS in every case above (the 100,000-file target: bench/many_files.sh) | largest $(mib "$max_rss") MiB | - |"
     grow=$((rss_lines[1m] - rss_lines[100k]))
     echo "| peak RSS does not grow with the diff (1,000,000 against 100,000 changed lines, within 1 MiB) | $(mib "${rss_lines[100k]}") → $(mib "${rss_lines[1m]}") MiB | $(verdict "$((grow < 1024))") |"
+    echo
+    # Every figure is a wall time: other load on the machine shows in it.
+    echo "Load average at the end: $(cut -d ' ' -f 1-3 /proc/loadavg)."
 } >>"$out"
 
 cp "$out" "$build/bench-results.md"

@@ -34,12 +34,17 @@ std::string quoted(const std::string& text)
     return result;
 }
 
-void make_change(TempRepo& repo)
+// Each file committed clean, then given a trailing blank that is staged.
+void make_change(TempRepo& repo, const std::vector<std::string>& names = {"a.c"})
 {
-    repo.write("a.c", "int a;\n");
+    for (const std::string& name : names) {
+        repo.write(name, "int a;\n");
+    }
     repo.commit_all();
-    repo.write("a.c", "int a;  \n");
-    repo.git({"add", "a.c"});
+    for (const std::string& name : names) {
+        repo.write(name, "int a;  \n");
+    }
+    repo.git({"add", "-A"});
 }
 
 // Git itself cannot wait with SIGCHLD ignored, so the tool is started directly, as a parent that
@@ -130,15 +135,7 @@ TEST(Children, AnInterruptEndsFormattersThatIgnoreItAndTheirChildren)
 TEST(Children, AFailureEndsTheRunningFormattersAsOneSet)
 {
     TempRepo repo;
-    const std::vector<std::string> names = {"a.c", "b.c", "c.c", "d.c"};
-    for (const std::string& name : names) {
-        repo.write(name, "int a;\n");
-    }
-    repo.commit_all();
-    for (const std::string& name : names) {
-        repo.write(name, "int a;  \n");
-    }
-    repo.git({"add", "-A"});
+    make_change(repo, {"a.c", "b.c", "c.c", "d.c"});
     const std::string ready = quoted(repo.root() + "/ready");
     const std::string terms = quoted(repo.root() + "/terms");
     const std::string ended = quoted(repo.root() + "/ended");
@@ -248,14 +245,7 @@ TEST(Children, ARunKilledOutrightLeavesNoChildAndNoTemporaryIndex)
             names.push_back(std::to_string(i) + ".c");
         }
         TempRepo repo;
-        for (const std::string& name : names) {
-            repo.write(name, "int a;\n");
-        }
-        repo.commit_all();
-        for (const std::string& name : names) {
-            repo.write(name, "int a;  \n");
-        }
-        repo.git({"add", "-A"});
+        make_change(repo, names);
         UserIndexCheck index(repo);
         // Every formatting call announces itself and waits for a release that never comes.
         Handshake formatter(repo, "formatter");
