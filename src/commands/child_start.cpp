@@ -149,6 +149,17 @@ void ChildStart::make() noexcept
     m_made.notify_all();
 }
 
+void ChildStart::cancel() noexcept
+{
+    m_error = ECANCELED;
+    m_pid = -1;
+    for (Fd& end : m_child_ends) {
+        end.close();
+    }
+    m_made.store(true);
+    m_made.notify_all();
+}
+
 pid_t ChildStart::wait_until_made() const noexcept
 {
     m_made.wait(false);

@@ -32,6 +32,9 @@ public:
     ChildStart& operator=(const ChildStart&) = delete;
 
     void make() noexcept;
+    // Marks a start that will not be made as failed, as a start refused while the run is being
+    // ended by a signal is.
+    void cancel() noexcept;
 
     // Waits until `make` has run: the child's pid, or -1 when it could not be started.
     pid_t wait_until_made() const noexcept;

@@ -73,6 +73,20 @@ void ChildStarter::hand_over(ChildStart& start)
     m_waiting.notify_one();
 }
 
+bool ChildStarter::withdraw(ChildStart& start) noexcept
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        auto found = std::find(m_starts.begin(), m_starts.end(), &start);
+        if (found == m_starts.end()) {
+            return false;
+        }
+        m_starts.erase(found);
+    }
+    start.cancel();
+    return true;
+}
+
 void ChildStarter::run() noexcept
 {
     // Never let through on this thread: every unblock here matches a block of its own.

@@ -35,6 +35,9 @@ public:
     void hand_over(ChildStart& start);
     std::size_t threads() const { return m_threads.size(); }
 
+    // Takes back a start that no thread has taken yet, and cancels it: true when it did.
+    bool withdraw(ChildStart& start) noexcept;
+
 private:
     void run() noexcept;
 

@@ -50,7 +50,8 @@ Process::Process(Command command, SpawnOptions options)
     m_error = std::move(kept[2]);
     flush_output();
     if (options.starter != nullptr) {
-        options.starter->hand_over(*m_start);
+        m_starter = options.starter;
+        m_starter->hand_over(*m_start);
         return;
     }
     m_start->make();
@@ -77,6 +78,7 @@ bool Process::settle_start() noexcept
 Process::Process(Process&& other) noexcept
     : m_command(std::move(other.m_command)),
       m_start(std::move(other.m_start)),
+      m_starter(other.m_starter),
       m_pid(other.m_pid),
       m_own_group(other.m_own_group),
       m_waited(other.m_waited),
@@ -157,6 +159,10 @@ void end_processes(std::span<Process* const> processes) noexcept
     constexpr auto k_step = std::chrono::milliseconds(5);
     constexpr auto k_grace = std::chrono::seconds(2);
     for (Process* process : processes) {
+        // A child not started yet need not be started only to be ended.
+        if (process->m_start != nullptr && process->m_starter != nullptr && !process->m_start->made()) {
+            process->m_starter->withdraw(*process->m_start);
+        }
         process->settle_start();
         if (!process->m_waited) {
             process->close_pipes();

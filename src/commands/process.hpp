@@ -114,6 +114,7 @@ private:
 
     Command m_command;
     std::unique_ptr<ChildStart> m_start;  // until the child runs; kept when it could not start
+    ChildStarter* m_starter = nullptr;    // where the start was handed over
     pid_t m_pid = -1;
     bool m_own_group = false;
     bool m_waited = false;
