@@ -141,7 +141,7 @@ bool select_candidates(ChangedLines& changed_lines, const Selection& selection)
     if (selection.has_working_tree) {
         filter_ignored_files(changed_lines, selection);
     } else if (selection.verbosity >= 1) {
-        commands::write_line("no working tree: no file is ignored");
+        commands::write_verbose_line("no working tree: no file is ignored");
     }
 
     if (selection.verbosity >= 1) {

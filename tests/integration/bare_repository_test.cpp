@@ -120,6 +120,23 @@ TEST(BareRepository, ReportsWorkWithoutAWorkingTree)
     EXPECT_EQ(split_lines(github.out).front().rfind("::error file=b.c,line=3,endLine=3,", 0), 0U) << github.out;
 }
 
+// Beside a diff the verbose lines, the bare repository's own among them, go to standard error:
+// standard output stays the patch.
+TEST(BareRepository, VerboseLinesBesideADiffGoToStandardError)
+{
+    TempRepo repo;
+    make_history(repo);
+    ToolRun run;
+    run.subdirectory = k_bare;
+    run.args = {"-v", "--diff", "--style=house", "topic^!"};
+
+    ChildResult result = repo.run_tool_with(run);
+
+    EXPECT_EQ(result.status, 1) << result.err;
+    EXPECT_EQ(result.out.rfind("diff --git a/b.c b/b.c\n", 0), 0U) << result.out;
+    EXPECT_EQ(result.err.rfind("no working tree: no file is ignored\n", 0), 0U) << result.err;
+}
+
 TEST(BareRepository, ModesThatNeedAWorkingTreeStop)
 {
     TempRepo repo;
