@@ -140,8 +140,9 @@ std::vector<std::string> untracked_words(const std::vector<std::string>& words)
     if (named.empty()) {
         return named;
     }
-    // Git lists each name as the current directory sees it, lexically normal. Where it cannot
-    // list them (a repository without a working tree) no file is untracked.
+    // Git lists each name relative to the current directory, lexically normal, however the word
+    // reached it ("../sub/x.c" from sub is "x.c", an absolute word too). Where it cannot list them
+    // (a repository without a working tree) no file is untracked.
     commands::CapturedRun listed = commands::capture(list_others_command(named, true, false));
     std::unordered_set<std::string> untracked;
     // A view of the output itself: the views of its records must not outlive what they point into.
@@ -151,9 +152,12 @@ std::vector<std::string> untracked_words(const std::vector<std::string>& words)
             untracked.emplace(*name);
         }
     }
+    std::error_code error;
+    std::filesystem::path here = std::filesystem::current_path(error);
     std::vector<std::string> found;
     for (const std::string& word : named) {
-        if (untracked.count(std::filesystem::path(word).lexically_normal().string()) != 0) {
+        std::filesystem::path as_listed = (here / word).lexically_normal().lexically_relative(here);
+        if (untracked.count(as_listed.string()) != 0) {
             found.push_back(word);
         }
     }

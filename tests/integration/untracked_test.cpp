@@ -155,8 +155,10 @@ TEST(Untracked, AreNoPartOfTheStagedOrTwoCommitChange)
         int status;
         std::string out;
         std::string err;
+        std::string subdirectory = "";
     };
     const std::string skipped = "skipping new.c: not tracked (git add -N new.c to include it)\n";
+    // Named from a subdirectory, each word as typed, also through "..".
     const std::vector<Case> cases = {
         {{"--staged", "--diff", "--", "new.c"}, 0, "no modified files to format\n", skipped},
         {{"--staged", "--diff", "a.c", "new.c"}, 1, "", skipped},
@@ -164,6 +166,21 @@ TEST(Untracked, AreNoPartOfTheStagedOrTwoCommitChange)
         {{"-q", "--staged", "--diff", "--", "new.c"}, 0, "", ""},
         {{"--staged", "-u"}, 2, "", "error: --untracked is not allowed with --staged\n"},
         {{"-u", "--diff", "HEAD~1", "HEAD"}, 2, "", "error: --untracked is not allowed when two commits are given\n"},
+        {{"--staged", "--diff", "--", "../new.c", "s.c"}, 0, "no modified files to format\n",
+         "skipping ../new.c: not tracked (git add -N ../new.c to include it)\n"
+         "skipping s.c: not tracked (git add -N s.c to include it)\n",
+         "sub"},
+        {{"--staged", "--diff", "--", "../sub/s.c"}, 0, "no modified files to format\n",
+         "skipping ../sub/s.c: not tracked (git add -N ../sub/s.c to include it)\n", "sub"},
+        {{"--staged", "--diff", "--", "{top}/sub/s.c"}, 0, "no modified files to format\n",
+         "skipping {top}/sub/s.c: not tracked (git add -N {top}/sub/s.c to include it)\n", "sub"},
+    };
+    // "{top}" stands for the top level's absolute path.
+    auto at_top = [](std::string text, const TempRepo& repo) {
+        for (std::size_t at = text.find("{top}"); at != std::string::npos; at = text.find("{top}")) {
+            text.replace(at, 5, repo.path());
+        }
+        return text;
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.args));
@@ -176,11 +193,16 @@ TEST(Untracked, AreNoPartOfTheStagedOrTwoCommitChange)
         repo.git({"add", "a.c"});
         // The setting asks for untracked files where they can be: no error elsewhere.
         repo.git({"config", "varnFormat.untracked", "true"});
+        ToolRun run;
+        for (const std::string& word : c.args) {
+            run.args.push_back(at_top(word, repo));
+        }
+        run.subdirectory = c.subdirectory;
 
-        ChildResult result = repo.run_tool(c.args);
+        ChildResult result = repo.run_tool_with(run);
 
         EXPECT_EQ(result.status, c.status) << result.err;
-        EXPECT_EQ(result.err, c.err);
+        EXPECT_EQ(result.err, at_top(c.err, repo));
         if (c.status != 1) {
             EXPECT_EQ(result.out, c.out);
         }
