@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -244,6 +245,65 @@ TEST(Untracked, AWordAfterDashDashThatMatchesNothingStops)
         ChildResult result = repo.run_tool(c.args);
         EXPECT_EQ(result.status, c.status) << result.err;
         EXPECT_EQ(result.err, c.err);
+    }
+}
+
+// Words after "--" that only Git knows (files deleted since the base or the commit) are asked of Git
+// in one listing for each tree, however many there are; a word that matches nothing is still named.
+TEST(Untracked, WordsOnlyGitKnowsAreCheckedInOneListingATree)
+{
+    // HEAD adds the files of `gone`, which are then removed from the index and the disk.
+    TempRepo repo;
+    repo.write("a.c", "int a;\n");
+    repo.commit_all();
+    std::vector<std::string> gone;
+    for (int i = 0; i < 20; ++i) {
+        gone.push_back("gone" + std::to_string(i) + ".c");
+        repo.write(gone.back(), "int g;\n");
+    }
+    repo.write("a.c", "int a;\n\tint b;\n");
+    repo.commit_all();
+    std::vector<std::string> removal = {"rm", "-q"};
+    removal.insert(removal.end(), gone.begin(), gone.end());
+    repo.git(removal);
+    struct Case {
+        std::vector<std::string> args;
+        std::vector<std::string> extra_words;
+        int status;
+        std::optional<std::size_t> listings;
+    };
+    for (const Case& c : std::vector<Case>{
+             {{"--diff"}, {}, 0, 1},
+             {{"--diff", "HEAD~1", "HEAD"}, {"a.c"}, 1, 2},
+             {{"--diff"}, {"nothing.c"}, 2, std::nullopt},
+         }) {
+        SCOPED_TRACE(::testing::PrintToString(c.args) + " " + ::testing::PrintToString(c.extra_words));
+        const std::string log = repo.root() + "/git-calls";
+        std::filesystem::remove(log);
+        ToolRun run;
+        put_fake_git_on_path(repo, run, "", "echo \"$*\" >> '" + log + "'");
+        ChildRequest request;
+        request.words = {"git-varn-format"};
+        request.words.insert(request.words.end(), c.args.begin(), c.args.end());
+        request.words.push_back("--");
+        request.words.insert(request.words.end(), gone.begin(), gone.end());
+        request.words.insert(request.words.end(), c.extra_words.begin(), c.extra_words.end());
+        request.directory = repo.path();
+        request.environment = repo.environment(run);
+
+        ChildResult result = run_child(request);
+
+        EXPECT_EQ(result.status, c.status) << result.err;
+        EXPECT_EQ(result.err, c.status == 2 ? "error: 'nothing.c' matches no file\n" : "");
+        std::size_t listings = 0;
+        for (const std::string& call : split_lines(read_file(log))) {
+            if (call.find("--with-tree=") != std::string::npos) {
+                ++listings;
+            }
+        }
+        if (c.listings) {
+            EXPECT_EQ(listings, *c.listings) << read_file(log);
+        }
     }
 }
 
