@@ -2,7 +2,7 @@
 # Benchmarks git varn-format against the floor of its child work and prints a table of the
 # results with the targets met or not. See bench/README.md.
 #
-#   bash bench/run.sh [--quick] [--sizes "N..."] [--reps R] [--keep]
+#   bash bench/run.sh [--quick | --only-confine] [--sizes "N..."] [--reps R] [--keep]
 #
 #   --quick   N = 100 and 1000 only, the slow-formatter case in the working-tree mode only
 #             (the full run has it in the working-tree and two-commit modes; the staged mode's
@@ -12,24 +12,27 @@
 #   --reps R  repetitions of every figure with up to 1000 files, whose median is reported
 #             (default 5); the longer figures (5000 files, the slow formatter, the large diff)
 #             take at most 3
+#   --only-confine  only the case of --confine against the same runs without it
 #   --keep    keep the scratch directory with the repositories
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source_dir=$PWD
 
 quick=0
+only_confine=0
 sizes_word=
 reps=5
 keep=0
 while [ $# -gt 0 ]; do
     case $1 in
     --quick) quick=1 ;;
+    --only-confine) only_confine=1 ;;
     --sizes) sizes_word=$2; shift ;;
     --sizes=*) sizes_word=${1#--sizes=} ;;
     --reps) reps=$2; shift ;;
     --reps=*) reps=${1#--reps=} ;;
     --keep) keep=1 ;;
-    *) echo "usage: bash bench/run.sh [--quick] [--sizes \"N...\"] [--reps R] [--keep]" >&2; exit 2 ;;
+    *) echo "usage: bash bench/run.sh [--quick | --only-confine] [--sizes \"N...\"] [--reps R] [--keep]" >&2; exit 2 ;;
     esac
     shift
 done
@@ -204,30 +207,43 @@ count_processes() {
     cd "$work"
 }
 
-# measure_confine DIR MODE JOBS REPS: the style "spill" with and without --confine, the two
-# alternating; sets plain_s and confined_s (medians) and rss_kib (the largest peak of the
-# confined runs). JOBS "default" gives no --jobs word (one job per online processor).
+# measure_confine DIR MODE JOBS REPS: the style "spill" with and without --confine, in pairs
+# run back to back (which of the two goes first alternates); sets plain_s and confined_s
+# (medians), pair_ratio (the median of the pairs' ratios, which other load on the machine moves
+# less than it moves the times) and rss_kib (the largest peak of the confined runs). JOBS
+# "default" gives no --jobs word (one job per online processor).
 measure_confine() {
     local dir=$1 mode=$2 jobs=$3 runs=$4 words jobs_words=() rss_file=$work/rss.$$
     words=$(tool_words "$dir" "$mode")
     if [ "$jobs" != default ]; then
         jobs_words=(--jobs="$jobs")
     fi
-    local plain_times=() confined_times=()
+    local plain_times=() confined_times=() ratios=() plain confined
     : >"$rss_file"
     cd "$dir"
-    for _ in $(seq "$runs"); do
+    for run in $(seq "$runs"); do
         # Both runs carry the probe, so that its cost is the same on each side.
         # shellcheck disable=SC2086 # the words are split on purpose
-        GVF_BENCH_RSS_FILE=$rss_file.plain LD_PRELOAD=$probe timed 1 git varn-format "${jobs_words[@]}" --style=spill $words
-        plain_times+=("$elapsed")
+        if [ $((run % 2)) = 1 ]; then
+            GVF_BENCH_RSS_FILE=$rss_file.plain LD_PRELOAD=$probe timed 1 git varn-format "${jobs_words[@]}" --style=spill $words
+            plain=$elapsed
+        fi
         # shellcheck disable=SC2086
         GVF_BENCH_RSS_FILE=$rss_file LD_PRELOAD=$probe timed 1 git varn-format "${jobs_words[@]}" --style=spill --confine $words
-        confined_times+=("$elapsed")
+        confined=$elapsed
+        if [ $((run % 2)) = 0 ]; then
+            # shellcheck disable=SC2086
+            GVF_BENCH_RSS_FILE=$rss_file.plain LD_PRELOAD=$probe timed 1 git varn-format "${jobs_words[@]}" --style=spill $words
+            plain=$elapsed
+        fi
+        plain_times+=("$plain")
+        confined_times+=("$confined")
+        ratios+=("$(awk -v a="$confined" -v b="$plain" 'BEGIN { print a / b }')")
     done
     cd "$work"
     plain_s=$(printf '%s\n' "${plain_times[@]}" | median)
     confined_s=$(printf '%s\n' "${confined_times[@]}" | median)
+    pair_ratio=$(printf '%s\n' "${ratios[@]}" | median | awk '{ printf "%.2f\n", $1 }')
     rss_kib=$(cut -d ' ' -f 1 "$rss_file" | sort -g | tail -n 1)
     rss_kib_all+=("$rss_kib")
 }
@@ -321,6 +337,9 @@ fi
 if [ -n "$sizes_word" ]; then
     read -r -a sizes <<<"$sizes_word"
 fi
+if [ "$only_confine" = 1 ]; then
+    sizes=()
+fi
 has_size() {
     local n
     for n in "${sizes[@]}"; do
@@ -337,13 +356,17 @@ echo "Making the repositories ..." >&2
 for n in "${sizes[@]}"; do
     make_repo "$work/files-$n" "$n" 120 3 3
 done
-make_repo "$work/lines-100k" 4 25500 5 5000
-make_repo "$work/lines-1m" 4 255000 5 50000
-if [ "$quick" = 0 ]; then
+if [ "$only_confine" = 0 ]; then
+    make_repo "$work/lines-100k" 4 25500 5 5000
+    make_repo "$work/lines-1m" 4 255000 5 50000
+fi
+if [ "$quick" = 0 ] && [ "$only_confine" = 0 ]; then
     make_repo "$work/large" 100000 12 1 3 200
     make_repo "$work/one-of-100000" 100000 12 1 3 1
 fi
-make_repo "$work/one-of-200" 200 120 3 3 1
+if [ "$only_confine" = 0 ]; then
+    make_repo "$work/one-of-200" 200 120 3 3 1
+fi
 make_repo "$work/spill-1000" 1000 120 3 3 "" --spill-context
 
 jobs_list=(1 "$cores")
@@ -411,9 +434,16 @@ done
     echo "|---:|---|---:|---:|---:|---:|---|"
 } >>"$out"
 declare -A small_ratio small_processes
+small_modes=(worktree staged)
+if [ "$only_confine" = 1 ]; then
+    small_modes=()
+fi
 small_repos=(one-of-200)
 if [ "$quick" = 0 ]; then
     small_repos+=(one-of-100000)
+fi
+if [ "$only_confine" = 1 ]; then
+    small_repos=()
 fi
 for repo in "${small_repos[@]}"; do
     for mode in worktree staged; do
@@ -434,7 +464,12 @@ done
     echo "|---:|---|---:|---:|---:|---:|---:|"
 } >>"$out"
 declare -A rss_lines
-for size in 100k 1m; do
+large_diff_sizes=(100k 1m)
+if [ "$only_confine" = 1 ]; then
+    large_diff_sizes=()
+    echo "| (not measured) | | | | | | |" >>"$out"
+fi
+for size in "${large_diff_sizes[@]}"; do
     label=$([ "$size" = 1m ] && echo 1,000,000 || echo 100,000)
     # Four files keep at most four pipelines busy, so only the sequential run is shown.
     for mode in "${modes[@]}"; do
@@ -474,7 +509,7 @@ else
 fi
 
 large_ratio=
-if [ "$quick" = 0 ]; then
+if [ "$quick" = 0 ] && [ "$only_confine" = 0 ]; then
     {
         echo
         echo "### A small change in a large repository: 100,000 files, 200 of them changed and staged, --jobs $cores"
@@ -520,6 +555,8 @@ done
     echo "The spilling style edits two lines outside each of the 3 changed ranges of every file, so"
     echo "every file has edits both kept and left out: each gets a new blob in the confined tree."
     echo
+    echo "The ratio is the median of the ratios of pairs of runs made back to back."
+    echo
     echo "| mode | jobs | without --confine (s) | with --confine (s) | with / without | peak RSS with (MiB) |"
     echo "|---|---:|---:|---:|---:|---:|"
 } >>"$out"
@@ -534,7 +571,7 @@ for mode in "${confine_modes[@]}"; do
     for jobs in 1 default; do
         echo "  --confine, $(mode_label "$mode"), --jobs $jobs ..." >&2
         measure_confine "$work/spill-1000" "$mode" "$jobs" "$confine_reps"
-        r=$(ratio "$confined_s" "$plain_s")
+        r=$pair_ratio
         confine_ratio["$mode $jobs"]=$r
         label=$([ "$jobs" = default ] && echo "default ($cores)" || echo "$jobs")
         echo "| $(mode_label "$mode") | $label | $plain_s | $confined_s | $r | $(mib "$rss_kib") |" >>"$out"
@@ -566,7 +603,7 @@ max_rss=$(printf '%s\n' "${rss_kib_all[@]}" | sort -g | tail -n 1)
     if [ -n "$large_ratio" ]; then
         echo "| 100,000 files, 200 staged: staged / working tree at most 1.20 | $large_ratio | $(verdict "$(awk -v r="$large_ratio" 'BEGIN { print (r <= 1.2) }')") |"
     fi
-    for mode in worktree staged; do
+    for mode in "${small_modes[@]}"; do
         p=${small_processes["one-of-200 $mode"]}
         r=${small_ratio["one-of-200 $mode"]}
         echo "| one of 200 files changed, $(mode_label "$mode"): at most 10 processes | $p | $(verdict "$((p <= 10))") |"
@@ -584,8 +621,10 @@ max_rss=$(printf '%s\n' "${rss_kib_all[@]}" | sort -g | tail -n 1)
         done
     done
     echo "| peak RSS in every case above (the 100,000-file target: bench/many_files.sh) | largest $(mib "$max_rss") MiB | - |"
-    grow=$((rss_lines[1m] - rss_lines[100k]))
-    echo "| peak RSS does not grow with the diff (1,000,000 against 100,000 changed lines, within 1 MiB) | $(mib "${rss_lines[100k]}") → $(mib "${rss_lines[1m]}") MiB | $(verdict "$((grow < 1024))") |"
+    if [ "$only_confine" = 0 ]; then
+        grow=$((rss_lines[1m] - rss_lines[100k]))
+        echo "| peak RSS does not grow with the diff (1,000,000 against 100,000 changed lines, within 1 MiB) | $(mib "${rss_lines[100k]}") → $(mib "${rss_lines[1m]}") MiB | $(verdict "$((grow < 1024))") |"
+    fi
     echo
     # Every figure is a wall time: other load on the machine shows in it.
     echo "Load average at the end: $(cut -d ' ' -f 1-3 /proc/loadavg)."
