@@ -51,11 +51,17 @@ std::string shipped_script(const std::string& program)
     return script;
 }
 
+// The content of the file at `path`; nothing when it cannot be opened, and "" when it is no
+// regular file (a directory, a device), which no hook of the tool's is.
 std::optional<std::string> read_text(const std::string& path)
 {
-    commands::Fd file(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    commands::Fd file(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    struct stat status;
     if (!file.valid()) {
         return std::nullopt;
+    }
+    if (fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode)) {
+        return std::string();
     }
     return commands::read_all(file.get());
 }

@@ -167,6 +167,34 @@ TEST(InstallHook, NeverReplacesAHookItDidNotWrite)
     EXPECT_EQ(repo.read("tools/hooks/pre-commit"), frontend::hook_text(built_script()));
 }
 
+// Whatever else stands in the hook's place is no hook of the tool's either: it is named and kept.
+TEST(InstallHook, RefusesADirectoryOrADanglingLinkInTheHooksPlace)
+{
+    for (const std::string& kind : {std::string("directory"), std::string("dangling link")}) {
+        SCOPED_TRACE(kind);
+        TempRepo repo;
+        commit_first(repo);
+        const std::string hook = repo.path(".git/hooks/pre-commit");
+        fs::create_directories(repo.path(".git/hooks"));
+        if (kind == "directory") {
+            fs::create_directory(hook);
+        } else {
+            fs::create_symlink("missing-script", hook);
+        }
+
+        ChildResult result = repo.run_tool({"--install-hook"});
+
+        EXPECT_EQ(result.status, 2);
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.err.rfind("error: there is a pre-commit hook already, which git varn-format did not write: "
+                                   ".git/hooks/pre-commit\n",
+                                   0),
+                  0U)
+            << result.err;
+        EXPECT_TRUE(kind == "directory" ? fs::is_directory(hook) : fs::is_symlink(hook));
+    }
+}
+
 TEST(InstallHook, WrittenHooksAreRecognisedWhateverTheirPath)
 {
     for (const std::string& script : {std::string("/usr/share/git-varn-format/pre-commit"),
