@@ -4,6 +4,7 @@
 #include "commands/git.hpp"
 #include "commands/output.hpp"
 #include "commands/run.hpp"
+#include "commands/signals.hpp"
 #include "commands/text.hpp"
 #include "discovery/candidate_selection.hpp"
 #include "frontend/arguments.hpp"
@@ -149,10 +150,14 @@ int move_to_new_commits(const std::string& base, const std::string& head, const 
         ids.push_back(commit.id);
     }
     std::vector<std::string> shown = short_ids(ids);
+    // An interrupt during the move ends the run only once the user has been told that HEAD moved
+    // and how to undo it.
+    commands::HeldInterrupts held;
     outcome::move_branch(head, changed.back().id,
                          "varn-format --each-commit: formatted " + std::to_string(changed.size()) +
                              (changed.size() == 1 ? " commit" : " commits") + " since " + shown[0]);
     report_new_commits(changed, shown, signs, verbosity);
+    commands::flush_output();
     return 1;
 }
 

@@ -1,6 +1,7 @@
 // --each-commit where it must not move the branch: each refusal, a branch moved by someone else
 // while the commits are formatted, a failing update of the index, and an interrupt. Every one
-// leaves HEAD, ORIG_HEAD, the reflog, the index and the working tree as they were.
+// leaves HEAD, ORIG_HEAD, the reflog, the index and the working tree as they were. An interrupt
+// that comes once the branch is moving lets the move end whole, and tells of it.
 
 #include "support/child.hpp"
 #include "support/repository_state.hpp"
@@ -9,6 +10,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
@@ -193,6 +195,46 @@ TEST(EachCommitRefusals, AnInterruptLeavesTheBranchWhereItWas)
     EXPECT_EQ(*status, -SIGTERM) << repo.read("../tool.err");
     state.expect_unchanged();
     expect_no_scratch_directory(repo);
+}
+
+// HEAD has moved and the two-tree update is about to start when the signal comes: the update
+// runs to its end, the index and the working tree follow HEAD, and the run ends by the signal
+// only once it has said what it changed.
+TEST(EachCommitRefusals, AnInterruptDuringTheMoveEndsTheRunOnceTheMoveIsDone)
+{
+    for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(strsignal(signal_number));
+        TempRepo repo;
+        make_diverged(repo);
+        std::string tip = trimmed(repo.git({"rev-parse", "HEAD"}).out);
+        Handshake update(repo, "read-tree");
+        ToolRun held;
+        put_fake_git_on_path(repo, held, "read-tree", update.hold_action());
+        ChildRequest request;
+        request.words = {"git-varn-format", "--each-commit", "main"};
+        request.directory = repo.path();
+        request.environment = repo.environment(held);
+        BackgroundChild tool(request, repo.root() + "/tool.out", repo.root() + "/tool.err");
+        ASSERT_TRUE(update.arrived()) << "the run never reached the two-tree update: " << repo.read("../tool.err");
+
+        ASSERT_EQ(kill(tool.pid(), signal_number), 0);
+        update.release();
+        std::optional<int> status = tool.wait_for(std::chrono::seconds(60), repo.path());
+        EXPECT_TRUE(wait_until([&] { return processes_working_in(repo.path()).empty(); }))
+            << "still running:\n" << describe_processes(processes_working_in(repo.path()));
+
+        ASSERT_TRUE(status.has_value());
+        EXPECT_EQ(*status, -signal_number);
+        std::string out = repo.read("../tool.out");
+        EXPECT_EQ(out.find("changed commits:\n"), 0U) << out;
+        EXPECT_NE(out.find("HEAD was " + tip.substr(0, 7) + "; to undo: git reset --keep ORIG_HEAD\n"),
+                  std::string::npos)
+            << out;
+        EXPECT_NE(trimmed(repo.git({"rev-parse", "HEAD"}).out), tip);
+        EXPECT_EQ(trimmed(repo.git({"rev-parse", "ORIG_HEAD"}).out), tip);
+        EXPECT_EQ(repo.git({"status", "--porcelain"}).out, "");
+        EXPECT_EQ(repo.read("a.c"), numbered(10, {{2, "int g2;"}}));
+    }
 }
 
 }  // namespace
