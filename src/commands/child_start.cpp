@@ -79,6 +79,7 @@ ChildStart::ChildStart(const Command& command, SpawnOptions& options, Fd keep[3]
     : m_words(command),
       m_envp(options.env != nullptr ? options.env->envp() : process_environment()),
       m_own_group(options.own_group),
+      m_left_to_finish(options.left_to_finish),
       m_missing_message(options.missing_message),
       m_missing_hint(options.missing_hint)
 {
@@ -135,7 +136,9 @@ void ChildStart::make() noexcept
             }
         }
         if (m_error == 0) {
-            record_child(m_pid, m_own_group);
+            if (!m_left_to_finish) {
+                record_child(m_pid, m_own_group);
+            }
         } else {
             m_pid = -1;
         }

@@ -49,6 +49,7 @@ private:
     std::vector<char*> m_argv;
     char* const* m_envp;
     bool m_own_group;
+    bool m_left_to_finish;
     std::string m_missing_message;
     std::string m_missing_hint;
     posix_spawn_file_actions_t m_actions;

@@ -70,6 +70,10 @@ struct SpawnOptions {
     // its own, signalled and ended as a whole. Every other child stays in the tool's group, the
     // terminal's, so that a Git filter that asks on the terminal (a pass-phrase) is not stopped.
     bool own_group = false;
+    // Never ended by the tool: neither the interrupt handler nor the watchdog signals it, so that
+    // a step that must not be cut in two (a branch moved and its index brought along) runs to its
+    // end even when the tool itself is killed. Its owner still waits for it.
+    bool left_to_finish = false;
     // Started on the starter's threads instead of this one; the environment must then stay
     // alive until the child has started (until `wait`, say).
     ChildStarter* starter = nullptr;

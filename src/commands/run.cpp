@@ -144,6 +144,7 @@ CapturedRun capture(const Command& command, const RunOptions& options)
     spawn.missing_message = options.missing_message;
     spawn.missing_hint = options.missing_hint;
     spawn.own_group = options.own_group;
+    spawn.left_to_finish = options.left_to_finish;
     Process process(command, std::move(spawn));
     CapturedOutput captured = drain_output_and_error(process, options.input);
     int status = process.wait();

@@ -22,6 +22,7 @@ struct RunOptions {
     std::string missing_message;
     std::string missing_hint;
     bool own_group = false;  // see `SpawnOptions::own_group`
+    bool left_to_finish = false;  // see `SpawnOptions::left_to_finish`
 };
 
 std::string run(const Command& command, const RunOptions& options = {});

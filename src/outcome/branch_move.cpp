@@ -13,14 +13,16 @@ namespace gvf::outcome {
 
 namespace {
 
-// Interrupts are held for the whole step, and the terminal's keys must not reach its Git
-// commands either: a two-tree update cut short would leave HEAD moved and the files half
-// written. So each of them leads a process group of its own.
+// Interrupts are held for the whole step, and nothing may end its Git commands either: a
+// two-tree update cut short would leave HEAD moved and the files half written. So each of them
+// leads a process group of its own, out of reach of the terminal's keys, and is left to finish
+// even when the tool is killed outright.
 commands::CapturedRun capture_held(std::initializer_list<std::string_view> words)
 {
-    commands::RunOptions away_from_terminal;
-    away_from_terminal.own_group = true;
-    return commands::capture(commands::git_command(words), away_from_terminal);
+    commands::RunOptions never_cut_short;
+    never_cut_short.own_group = true;
+    never_cut_short.left_to_finish = true;
+    return commands::capture(commands::git_command(words), never_cut_short);
 }
 
 void run_held(std::initializer_list<std::string_view> words)

@@ -9,7 +9,8 @@
 // which recreates each file it changes. If HEAD moved meanwhile, nothing is written and the run
 // stops, saying the new commits are left unreferenced. If the two-tree update fails, HEAD and
 // ORIG_HEAD are put back and the run stops. Interrupts are held for the whole step, so that it
-// is never cut in two.
+// is never cut in two, and its Git commands are left to finish when the tool is killed outright
+// (SIGKILL): a two-tree update under way then still brings the index and the working tree along.
 
 #include <string>
 

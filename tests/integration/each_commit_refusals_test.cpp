@@ -1,7 +1,8 @@
 // --each-commit where it must not move the branch: each refusal, a branch moved by someone else
 // while the commits are formatted, a failing update of the index, and an interrupt. Every one
 // leaves HEAD, ORIG_HEAD, the reflog, the index and the working tree as they were. An interrupt
-// that comes once the branch is moving lets the move end whole, and tells of it.
+// that comes once the branch is moving lets the move end whole, and tells of it; killed outright,
+// the run leaves the Git command under way to finish.
 
 #include "support/child.hpp"
 #include "support/repository_state.hpp"
@@ -197,13 +198,31 @@ TEST(EachCommitRefusals, AnInterruptLeavesTheBranchWhereItWas)
     expect_no_scratch_directory(repo);
 }
 
+// The processes working in the repository that are the tool's own (its watchdog, once the tool
+// is gone), by their command line.
+std::vector<int> tool_processes_in(const std::string& directory)
+{
+    std::vector<int> found;
+    for (int pid : processes_working_in(directory)) {
+        if (read_file("/proc/" + std::to_string(pid) + "/cmdline").rfind("git-varn-format", 0) == 0) {
+            found.push_back(pid);
+        }
+    }
+    return found;
+}
+
 // HEAD has moved and the two-tree update is about to start when the signal comes: the update
 // runs to its end, the index and the working tree follow HEAD, and the run ends by the signal
-// only once it has said what it changed.
+// only once it has said what it changed. Killed outright, the tool cannot say it, but the Git
+// command it started is left to finish, not ended by the tool's watchdog.
 TEST(EachCommitRefusals, AnInterruptDuringTheMoveEndsTheRunOnceTheMoveIsDone)
 {
-    for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
-        SCOPED_TRACE(strsignal(signal_number));
+    struct Case {
+        int signal_number;
+        bool told;
+    };
+    for (const Case& row : {Case{SIGINT, true}, Case{SIGTERM, true}, Case{SIGHUP, true}, Case{SIGKILL, false}}) {
+        SCOPED_TRACE(strsignal(row.signal_number));
         TempRepo repo;
         make_diverged(repo);
         std::string tip = trimmed(repo.git({"rev-parse", "HEAD"}).out);
@@ -217,18 +236,27 @@ TEST(EachCommitRefusals, AnInterruptDuringTheMoveEndsTheRunOnceTheMoveIsDone)
         BackgroundChild tool(request, repo.root() + "/tool.out", repo.root() + "/tool.err");
         ASSERT_TRUE(update.arrived()) << "the run never reached the two-tree update: " << repo.read("../tool.err");
 
-        ASSERT_EQ(kill(tool.pid(), signal_number), 0);
+        ASSERT_EQ(kill(tool.pid(), row.signal_number), 0);
+        std::optional<int> status;
+        if (!row.told) {
+            // The watchdog has done what it does once the tool is gone.
+            status = tool.wait();
+            EXPECT_TRUE(wait_until([&] { return tool_processes_in(repo.path()).empty(); }));
+        }
         update.release();
-        std::optional<int> status = tool.wait_for(std::chrono::seconds(60), repo.path());
+        if (row.told) {
+            status = tool.wait_for(std::chrono::seconds(60), repo.path());
+        }
         EXPECT_TRUE(wait_until([&] { return processes_working_in(repo.path()).empty(); }))
             << "still running:\n" << describe_processes(processes_working_in(repo.path()));
 
         ASSERT_TRUE(status.has_value());
-        EXPECT_EQ(*status, -signal_number);
+        EXPECT_EQ(*status, -row.signal_number);
         std::string out = repo.read("../tool.out");
-        EXPECT_EQ(out.find("changed commits:\n"), 0U) << out;
-        EXPECT_NE(out.find("HEAD was " + tip.substr(0, 7) + "; to undo: git reset --keep ORIG_HEAD\n"),
-                  std::string::npos)
+        EXPECT_EQ(out.find("changed commits:\n") == 0, row.told) << out;
+        EXPECT_EQ(out.find("HEAD was " + tip.substr(0, 7) + "; to undo: git reset --keep ORIG_HEAD\n") !=
+                      std::string::npos,
+                  row.told)
             << out;
         EXPECT_NE(trimmed(repo.git({"rev-parse", "HEAD"}).out), tip);
         EXPECT_EQ(trimmed(repo.git({"rev-parse", "ORIG_HEAD"}).out), tip);
