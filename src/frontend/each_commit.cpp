@@ -144,6 +144,7 @@ void report_new_commits(const std::vector<NewCommit>& changed, const std::vector
 int move_to_new_commits(const std::string& base, const std::string& head, const std::vector<NewCommit>& changed,
                         bool signs, int verbosity)
 {
+    outcome::refuse_hidden_changes(head, changed.back().id);
     outcome::warn_if_pushed(*changed.front().old);
     std::vector<std::string> ids = {base, head};
     for (const NewCommit& commit : changed) {

@@ -5,7 +5,9 @@
 #include "commands/output.hpp"
 #include "commands/run.hpp"
 #include "commands/text.hpp"
+#include "discovery/index_state.hpp"
 #include "outcome/unstaged_changes.hpp"
+#include "outcome/working_files.hpp"
 
 #include <sys/stat.h>
 
@@ -47,6 +49,10 @@ std::vector<UnstagedChange> parse_name_status(std::string_view listing)
     }
     return changes;
 }
+
+const char* const k_commit_or_stash =
+    "Please commit or stash them first: formatting each commit moves HEAD and updates the index and the "
+    "working tree.";
 
 void list_changes(std::string_view header, const std::vector<UnstagedChange>& changes)
 {
@@ -94,8 +100,57 @@ void refuse_uncommitted_changes()
     }
     list_changes("The following files have staged changes:", staged);
     list_changes("The following files have unstaged changes:", unstaged);
-    commands::write_error_line("Please commit or stash them first: formatting each commit moves HEAD and "
-                               "updates the index and the working tree.");
+    commands::write_error_line(k_commit_or_stash);
+    commands::fatal_stop(2);
+}
+
+void refuse_hidden_changes(const std::string& old_tip, const std::string& new_tip)
+{
+    // ":OLDMODE NEWMODE OLDID NEWID STATUS\0NAME\0" for each file; the index holds OLD's entries.
+    std::string listing =
+        commands::run(commands::git_command({"diff-tree", "-r", "-z", "--no-renames", old_tip, new_tip, "--"}));
+    std::vector<std::string_view> words = commands::split_text(listing, '\0');
+    std::vector<std::string> names;
+    std::vector<std::string> entry_ids;
+    for (std::size_t i = 0; i + 1 < words.size(); i += 2) {
+        std::vector<std::string_view> fields = commands::split_text(words[i], ' ');
+        if (fields.size() == 5) {
+            names.emplace_back(words[i + 1]);
+            entry_ids.emplace_back(fields[2]);
+        }
+    }
+    if (names.empty()) {
+        return;
+    }
+    discovery::IndexStates states = discovery::IndexStates::of(names);
+    std::vector<std::size_t> hidden;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (states.is_assumed_unchanged(names[i]) || states.is_skip_worktree(names[i])) {
+            hidden.push_back(i);
+        }
+    }
+    if (hidden.empty()) {
+        return;
+    }
+    std::vector<UnstagedChange> changes;
+    hash_working_files(
+        hidden.size(), [&](std::size_t k) -> std::string_view { return names[hidden[k]]; },
+        [&](std::size_t k, std::optional<std::string_view> id) {
+            const std::string& name = names[hidden[k]];
+            // Outside a sparse checkout a file is missing as it should be.
+            if (!id && !states.is_skip_worktree(name)) {
+                changes.push_back(UnstagedChange{"D", name});
+            } else if (id && *id != entry_ids[hidden[k]]) {
+                changes.push_back(UnstagedChange{"M", name});
+            }
+        });
+    if (changes.empty()) {
+        return;
+    }
+    list_changes("The following files have unstaged changes:", changes);
+    commands::write_error_line(k_commit_or_stash);
+    commands::write_error_line("hint: git status does not show them: their index entries are marked assume-unchanged "
+                               "or skip-worktree (git ls-files -v)");
     commands::fatal_stop(2);
 }
 

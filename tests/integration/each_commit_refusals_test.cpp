@@ -118,6 +118,59 @@ TEST(EachCommitRefusals, StopBeforeAnythingIsWritten)
     }
 }
 
+// Files whose index entries are marked so that Git's status does not look at them: an edit of
+// one that the move would change stops the run before HEAD moves; one the move leaves alone
+// stays as it is, as a checkout leaves it.
+TEST(EachCommitRefusals, AnEditGitsStatusDoesNotShowStopsTheMoveOfItsFile)
+{
+    const std::string hint =
+        "hint: git status does not show them: their index entries are marked assume-unchanged or skip-worktree "
+        "(git ls-files -v)\n";
+    struct Case {
+        std::string name;
+        std::string mark;
+        std::string file;
+        bool remove;
+        std::string err;  // empty: the run moves the branch
+    };
+    const std::vector<Case> cases = {
+        {"assumed unchanged", "--assume-unchanged", "a.c", false,
+         "The following files have unstaged changes:\nM\ta.c\n" + k_please + hint},
+        {"skip-worktree", "--skip-worktree", "a.c", false,
+         "The following files have unstaged changes:\nM\ta.c\n" + k_please + hint},
+        {"assumed unchanged, removed", "--assume-unchanged", "a.c", true,
+         "The following files have unstaged changes:\nD\ta.c\n" + k_please + hint},
+        {"assumed unchanged, a file the move leaves alone", "--assume-unchanged", "b.c", false, ""},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        TempRepo repo;
+        make_diverged(repo);
+        repo.git({"update-index", row.mark, row.file});
+        if (row.remove) {
+            std::filesystem::remove(repo.path(row.file));
+        } else {
+            repo.write(row.file, "local work\n");
+        }
+        ASSERT_EQ(repo.git({"status", "--porcelain"}).out, "");
+        RepositoryState state(repo);
+
+        ChildResult result = repo.run_tool({"--each-commit", "main"});
+
+        if (row.err.empty()) {
+            EXPECT_EQ(result.status, 1) << result.err;
+            EXPECT_EQ(repo.read("a.c"), numbered(10, {{2, "int g2;"}}));
+        } else {
+            EXPECT_EQ(result.status, 2);
+            EXPECT_EQ(result.err, row.err);
+            state.expect_unchanged();
+        }
+        if (!row.remove) {
+            EXPECT_EQ(repo.read(row.file), "local work\n");
+        }
+    }
+}
+
 // Starts `--each-commit main` with every formatting call held at its start; returns once the
 // first one has arrived.
 std::unique_ptr<BackgroundChild> start_held(TempRepo& repo, const Handshake& formatter)
