@@ -80,6 +80,9 @@ std::string upstream_of(const CommitsAndFiles& words, const Options& options, co
     refuse_option(options.merge, "--merge");
     refuse_option(options.force, "--force");
     refuse_option(options.untracked_given, "--untracked");
+    if (!options.report.empty() && (options.diff || options.diffstat)) {
+        die("--report cannot be used with --diff or --diffstat");
+    }
     const std::vector<std::string>& commits = words.commits;
     if (commits.size() > 2) {
         die("--each-commit takes one commit, or a range that ends at HEAD; " + std::to_string(commits.size()) +

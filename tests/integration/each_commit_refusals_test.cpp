@@ -92,6 +92,8 @@ TEST(EachCommitRefusals, StopBeforeAnythingIsWritten)
          "error: --each-commit formats the commits of HEAD: the range must end at HEAD, not at 'feature~1'\n"},
         {"--staged", [](TempRepo&) {}, {"--staged", "main"}, "error: --staged cannot be used with --each-commit\n"},
         {"--untracked", [](TempRepo&) {}, {"-u", "main"}, "error: --untracked cannot be used with --each-commit\n"},
+        {"--report with --diff", [](TempRepo&) {}, {"--report=json", "--diff", "main"},
+         "error: --report cannot be used with --diff or --diffstat\n"},
         {"no commit word and no upstream", [](TempRepo&) {}, {},
          "error: --each-commit needs the commit the branch started from, and the branch has no upstream\n"
          "hint: name it, for example: git varn-format --each-commit main\n"},
