@@ -7,6 +7,7 @@
 #include "commands/signals.hpp"
 #include "commands/text.hpp"
 #include "discovery/candidate_selection.hpp"
+#include "discovery/file_words.hpp"
 #include "frontend/arguments.hpp"
 #include "frontend/branch_formatting.hpp"
 #include "frontend/history.hpp"
@@ -190,6 +191,9 @@ int format_each_commit(const EachCommitRun& run)
     CommitsAndFiles words = interpret_args(options.args, run.dash_dash, default_upstream(options), std::nullopt,
                                            options.commit_from_setting ? "varnFormat.commit" : "");
     std::string base = find_merge_base(upstream_of(words, options, head), head);
+    if (words.files_after_dash_dash) {
+        discovery::check_file_words_match(words.files, discovery::Comparison::of_commits(base, head));
+    }
     // Taken before the working tree is checked: another run writing files meanwhile would leave
     // it changed after the check.
     std::optional<trees::RepositoryLock> lock(std::in_place, commands::git_dir(),

@@ -92,6 +92,8 @@ TEST(EachCommitRefusals, StopBeforeAnythingIsWritten)
          "error: --each-commit formats the commits of HEAD: the range must end at HEAD, not at 'feature~1'\n"},
         {"--staged", [](TempRepo&) {}, {"--staged", "main"}, "error: --staged cannot be used with --each-commit\n"},
         {"--untracked", [](TempRepo&) {}, {"-u", "main"}, "error: --untracked cannot be used with --each-commit\n"},
+        {"a file word that matches nothing", [](TempRepo&) {}, {"main", "--", "a.c", "nothing.c"},
+         "error: 'nothing.c' matches no file\n"},
         {"--report with --diff", [](TempRepo&) {}, {"--report=json", "--diff", "main"},
          "error: --report cannot be used with --diff or --diffstat\n"},
         {"no commit word and no upstream", [](TempRepo&) {}, {},
