@@ -52,6 +52,19 @@ std::string head_commit()
     die("HEAD names no commit");
 }
 
+// The upstream HEAD's branch is set to follow ("origin/main"), whether or not it is still there;
+// empty when there is none.
+std::string configured_upstream()
+{
+    commands::CapturedRun branch = commands::capture(commands::git_command({"symbolic-ref", "--quiet", "HEAD"}));
+    if (branch.status != 0) {
+        return "";
+    }
+    commands::CapturedRun upstream = commands::capture(commands::git_command(
+        {"for-each-ref", "--format=%(upstream:short)", std::string(commands::trim(branch.output.out))}));
+    return upstream.status == 0 ? std::string(commands::trim(upstream.output.out)) : "";
+}
+
 // The commit the branch started from when no word names one: the default commit when the
 // command line or the configuration sets one, else the branch's upstream.
 std::string default_upstream(const Options& options)
@@ -60,7 +73,9 @@ std::string default_upstream(const Options& options)
         return options.commit;
     }
     if (options.args.empty() && !resolve_commit("@{upstream}")) {
-        die("--each-commit needs the commit the branch started from, and the branch has no upstream",
+        std::string upstream = configured_upstream();
+        die("--each-commit needs the commit the branch started from, and the branch" +
+                (upstream.empty() ? std::string(" has no upstream") : "'s upstream " + upstream + " is gone"),
             "name it, for example: git varn-format --each-commit main");
     }
     return "@{upstream}";

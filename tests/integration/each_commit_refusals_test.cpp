@@ -99,6 +99,17 @@ TEST(EachCommitRefusals, StopBeforeAnythingIsWritten)
         {"no commit word and no upstream", [](TempRepo&) {}, {},
          "error: --each-commit needs the commit the branch started from, and the branch has no upstream\n"
          "hint: name it, for example: git varn-format --each-commit main\n"},
+        {"no commit word and an upstream that is gone",
+         [](TempRepo& repo) {
+             repo.git({"update-ref", "refs/remotes/origin/main", "main"});
+             repo.git({"config", "remote.origin.url", repo.root() + "/nowhere"});
+             repo.git({"config", "remote.origin.fetch", "+refs/heads/*:refs/remotes/origin/*"});
+             repo.git({"branch", "-q", "--set-upstream-to=origin/main"});
+             repo.git({"update-ref", "-d", "refs/remotes/origin/main"});
+         },
+         {},
+         "error: --each-commit needs the commit the branch started from, and the branch's upstream origin/main is "
+         "gone\nhint: name it, for example: git varn-format --each-commit main\n"},
     };
     for (const Case& row : cases) {
         SCOPED_TRACE(row.name);
