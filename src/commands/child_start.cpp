@@ -75,9 +75,8 @@ int prepare_stream(StreamSpec& stream, bool is_input, Fd& keep, Fd& child_end)
 
 }  // namespace
 
-ChildStart::ChildStart(const Command& command, SpawnOptions& options, Fd keep[3])
-    : m_words(command),
-      m_envp(options.env != nullptr ? options.env->envp() : process_environment()),
+ChildStart::ChildStart(Command& command, SpawnOptions& options, Fd keep[3])
+    : m_envp(options.env != nullptr ? options.env->envp() : process_environment()),
       m_own_group(options.own_group),
       m_left_to_finish(options.left_to_finish),
       m_missing_message(options.missing_message),
@@ -97,7 +96,8 @@ ChildStart::ChildStart(const Command& command, SpawnOptions& options, Fd keep[3]
                 check_setup(posix_spawn_file_actions_adddup2(&m_actions, source, target), "standard streams");
             }
         }
-        for (std::string& word : m_words) {
+        m_argv.reserve(command.size() + 1);
+        for (std::string& word : command) {
             m_argv.push_back(word.data());
         }
         m_argv.push_back(nullptr);
@@ -169,11 +169,11 @@ pid_t ChildStart::wait_until_made() const noexcept
     return m_pid;
 }
 
-void ChildStart::report_failure() const
+void ChildStart::report_failure(const Command& command) const
 {
     if (m_error == ENOENT) {
         // The program may be there, a script whose "#!" line names what is not.
-        std::optional<std::string> program = find_program(m_words.front());
+        std::optional<std::string> program = find_program(command.front());
         if (program && starts_with_interpreter_line(*program)) {
             die("cannot run " + display_name(*program) + ": its #! interpreter was not found");
         }
@@ -188,7 +188,7 @@ void ChildStart::report_failure() const
         // The run is being ended by a signal; the handler ends the tool before this is seen.
         fatal_stop(2);
     }
-    die("cannot run " + describe_command(m_words) + ": " + std::strerror(m_error));
+    die("cannot run " + describe_command(command) + ": " + std::strerror(m_error));
 }
 
 }  // namespace gvf::commands

@@ -24,9 +24,10 @@ namespace gvf::commands {
 class ChildStart {
 public:
     // Prepares the start of `command` with `options`, whose streams hand their descriptors over:
-    // `keep` receives the tool's ends of new pipes (input, output, error). A failure to prepare
-    // is a fatal stop.
-    ChildStart(const Command& command, SpawnOptions& options, Fd keep[3]);
+    // `keep` receives the tool's ends of new pipes (input, output, error). The words are not
+    // copied (a command can hold a hundred thousand names): `command` must stay where it is, or
+    // be moved as a whole, until the start is made. A failure to prepare is a fatal stop.
+    ChildStart(Command& command, SpawnOptions& options, Fd keep[3]);
     ~ChildStart();
     ChildStart(const ChildStart&) = delete;
     ChildStart& operator=(const ChildStart&) = delete;
@@ -41,11 +42,10 @@ public:
     bool made() const noexcept { return m_made.load(); }
     int error() const { return m_error; }
 
-    // The fatal stop for a start that failed with `error()`.
-    [[noreturn]] void report_failure() const;
+    // The fatal stop for a start of `command` that failed with `error()`.
+    [[noreturn]] void report_failure(const Command& command) const;
 
 private:
-    Command m_words;
     std::vector<char*> m_argv;
     char* const* m_envp;
     bool m_own_group;

@@ -56,7 +56,7 @@ Process::Process(Command command, SpawnOptions options)
     }
     m_start->make();
     if (!settle_start()) {
-        m_start->report_failure();
+        m_start->report_failure(m_command);
     }
 }
 
@@ -202,7 +202,7 @@ void end_processes(std::span<Process* const> processes) noexcept
 int Process::wait()
 {
     if (m_start != nullptr && !settle_start()) {
-        m_start->report_failure();
+        m_start->report_failure(m_command);
     }
     if (m_waited) {
         return m_status;
