@@ -24,19 +24,24 @@ std::string read_journal(const std::string& path)
     return read_all(fd.get());
 }
 
+// Calls `take` with each whole name; whether the journal holds the mark.
 template <typename Take>
-void for_each_name(std::string_view text, const Take& take)
+bool for_each_name(std::string_view text, const Take& take)
 {
+    bool marked = false;
     while (!text.empty()) {
         std::size_t end = text.find('\0');
         if (end == std::string_view::npos) {
-            return;  // cut off by a killed run: its file was never made
+            break;  // cut off by a killed run: its file was never made
         }
         if (end > 0) {
             take(text.substr(0, end));
+        } else {
+            marked = true;
         }
         text.remove_prefix(end + 1);
     }
+    return marked;
 }
 
 [[noreturn]] void cannot_write(const std::string& path, int error)
@@ -46,15 +51,24 @@ void for_each_name(std::string_view text, const Take& take)
 
 }  // namespace
 
-NameJournal::NameJournal(std::string path, const Recognise& own_name) : m_path(std::move(path))
+NameJournal::NameJournal(std::string path, const Recognise& own_name, const DecideOnOldFiles& decide)
+    : m_path(std::move(path))
 {
-    for_each_name(read_journal(m_path), [&](std::string_view name) {
+    std::vector<std::string> leftovers;
+    bool marked = for_each_name(read_journal(m_path), [&](std::string_view name) {
         std::string leftover(name);
         struct stat status;
         if (own_name(name) && lstat(leftover.c_str(), &status) == 0 && S_ISREG(status.st_mode)) {
-            unlink(leftover.c_str());
+            leftovers.push_back(std::move(leftover));
         }
     });
+    if (marked) {
+        decide(leftovers);
+    } else {
+        for (const std::string& leftover : leftovers) {
+            unlink(leftover.c_str());
+        }
+    }
     clear();
 }
 
@@ -78,6 +92,11 @@ void NameJournal::record(std::string_view name)
     if (!write_all(m_fd.get(), entry)) {
         cannot_write(m_path, errno);
     }
+}
+
+void NameJournal::mark_swapping()
+{
+    record(std::string_view());
 }
 
 void NameJournal::clear() noexcept

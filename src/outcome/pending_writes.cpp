@@ -5,6 +5,7 @@
 #include "commands/git.hpp"
 #include "commands/output.hpp"
 #include "outcome/file_identity.hpp"
+#include "outcome/leftover_files.hpp"
 #include "outcome/replace_probes.hpp"
 
 #include <algorithm>
@@ -37,7 +38,8 @@ mode_t current_umask()
 
 PendingWrites::PendingWrites(TargetAt target_at)
     : m_target_at(std::move(target_at)),
-      m_journal(commands::git_dir() + "/" + std::string(commands::k_journal_basename), has_temporary_form)
+      m_journal(commands::git_dir() + "/" + std::string(commands::k_journal_basename), has_temporary_form,
+                remove_files_held_elsewhere)
 {
     commands::add_interrupt_cleanup(*this);
 }
@@ -218,15 +220,28 @@ std::string PendingWrites::put_back() noexcept
         } catch (...) {
             file->state = State::kept;
         }
+        m_left_changed = true;
     }
     return changed;
+}
+
+bool PendingWrites::put_everything_back() noexcept
+{
+    put_back();
+    return !m_left_changed;
 }
 
 void PendingWrites::stop(const std::string& message, bool hint_when_unchanged)
 {
     std::string changed = put_back();
     if (!changed.empty()) {
-        commands::die(message, "these files were changed already: " + changed);
+        if (!m_undoable) {
+            commands::die(message, "these files were changed already: " + changed);
+        }
+        commands::write_error_line("error: " + message);
+        commands::write_hint("these files were changed already: " + changed);
+        commands::write_hint("git varn-format --undo puts them back");
+        commands::fatal_stop(2);
     }
     if (hint_when_unchanged) {
         commands::die(message, "no file was changed");
@@ -287,9 +302,12 @@ void PendingWrites::write_in_place(File& file)
     }
 }
 
-void PendingWrites::replace_all()
+void PendingWrites::replace_all(bool undoable)
 {
+    m_undoable = undoable;
     m_properties.report();
+    // From the first swap on, a file under a temporary name may be an old one.
+    m_journal.mark_swapping();
     for (File& file : m_files) {
         if (!file.in_place) {
             replace(file);
@@ -302,6 +320,7 @@ void PendingWrites::replace_all()
     }
     // Every file is done: the old files kept for putting back go, and so do the copies of the
     // content written in place.
+    m_left_changed = true;
     for (File& file : m_files) {
         if (file.state == State::kept_old || file.state == State::in_place) {
             unlink(temporary_path(file).c_str());

@@ -20,6 +20,9 @@
 // changed"; only where the system cannot swap two names does it have to list the files changed
 // already. The targets written in place come last, and are neither their old nor their new
 // content while they are copied. Only once every file is done are the kept old files removed.
+// Before the first swap the journal gets its mark: a killed run's files under temporary names
+// may then be old ones, which the next run removes only when an object holds their content
+// (leftover_files.hpp).
 //
 // Temporary files not moved are removed by the destructor (after putting back any replaced file
 // whose old file is still kept), and by the interrupt handler if a signal ends the run before
@@ -70,7 +73,12 @@ public:
     bool look_again(std::size_t position, std::uint64_t identity);
 
     // Replaces every target. Called with interrupts held back (`commands::HeldInterrupts`).
-    void replace_all();
+    // `undoable`: the way back is recorded, so a stop that leaves files changed says that
+    // `--undo` puts them back.
+    void replace_all(bool undoable);
+
+    // Puts back every target replaced so far that can be: whether every one is as it was.
+    bool put_everything_back() noexcept;
 
     std::size_t size() const { return m_files.size(); }
 
@@ -112,6 +120,8 @@ private:
     std::vector<File> m_files;
     // Of each file's target: as `add` saw it, then as the last look saw it.
     std::vector<std::uint64_t> m_identities;
+    bool m_undoable = false;
+    bool m_left_changed = false;  // some target holds its new content for good
 };
 
 }  // namespace gvf::outcome

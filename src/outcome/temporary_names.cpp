@@ -18,6 +18,21 @@ bool has_temporary_form(std::string_view path)
                k_temporary_marker;
 }
 
+std::optional<std::string> target_of_temporary(std::string_view path)
+{
+    if (!has_temporary_form(path)) {
+        return std::nullopt;
+    }
+    std::string_view directory = directory_of(path);
+    std::string_view base = path.substr(directory.size());
+    // A dot, the target's name, the marker and the random end.
+    std::size_t around = 1 + k_temporary_marker.size() + k_random_length;
+    if (base.size() <= around) {
+        return std::nullopt;  // the form of a name too long to be kept in it
+    }
+    return std::string(directory) + std::string(base.substr(1, base.size() - around));
+}
+
 void fill_random_end(char* end)
 {
     // Unpredictable enough that no other program guesses a name first; the file is made with

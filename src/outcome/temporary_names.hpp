@@ -7,6 +7,8 @@
 // bytes a file and the interrupt handler can make it without allocating.
 
 #include <cstddef>
+#include <optional>
+#include <string>
 #include <string_view>
 
 namespace gvf::outcome {
@@ -34,6 +36,10 @@ void temporary_prefix(std::string_view target, const Append& append)
 
 // Whether the last component of `path` has the form of a temporary name.
 bool has_temporary_form(std::string_view path);
+
+// The target whose temporary name `path` is, where the name keeps it; nothing for the form of
+// a name too long to keep it, or a path of no temporary form.
+std::optional<std::string> target_of_temporary(std::string_view path);
 
 // Writes a random end of `k_random_length` letters and digits to `end`.
 void fill_random_end(char* end);

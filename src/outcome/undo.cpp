@@ -63,6 +63,7 @@ int undo_last_run(const UndoRequest& request)
     options.keep_working_bits = true;
     options.in_place_if_linked = request.in_place_if_linked;
     options.show_report = request.verbosity >= 0;
+    options.record_message = "git varn-format --undo";
     write_files(plan, options);
     return 1;
 }

@@ -168,7 +168,7 @@ void write_files(const Plan& plan, const WriteOptions& options)
     commands::HeldInterrupts held;
     check_unchanged(plan, writes);
     std::unordered_map<std::size_t, std::string> converted_copies = store_converted_copies(plan);
-    std::string way_back = make_way_back(plan.files.size(), [&](std::size_t i) -> std::optional<WayBackEntry> {
+    WayBack way_back = make_way_back(plan.files.size(), [&](std::size_t i) -> std::optional<WayBackEntry> {
         std::optional<std::string_view> before = plan.expected(i);
         if (auto raw = converted_copies.find(i); raw != converted_copies.end()) {
             before = raw->second;
@@ -180,10 +180,13 @@ void write_files(const Plan& plan, const WriteOptions& options)
         const ChangedFile file = plan.files[i];
         return WayBackEntry{file.name, file.new_mode, *before, made != written.end() ? made->second : file.new_blob};
     });
-    writes.replace_all();
-    bool recorded = record_way_back(way_back);
+    // In the ref before the first file is replaced, so that even a run killed among the renames
+    // can be undone; taken back with the files when the run stops.
+    WayBackRecord record(std::move(way_back), options.record_message, [&] { return writes.put_everything_back(); });
+    writes.replace_all(record.recorded());
+    record.keep();
     // Said before a signal held back meanwhile ends the run: the files are replaced.
-    report_changed_files(plan.files, options.show_report, recorded);
+    report_changed_files(plan.files, options.show_report, record.recorded());
 }
 
 }  // namespace gvf::outcome

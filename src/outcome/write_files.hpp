@@ -8,9 +8,10 @@
 // written. Then, with interrupts held back, the last look: each working copy must still hold
 // what the plan expects of it (`Plan::expected`), hashed and stored by Git, and still be the file
 // whose properties its new content was given. Before any file is replaced the way back is made
-// (way_back.hpp): what each working copy held and what takes its place. Every target is then
-// replaced; the way back is recorded in `refs/varn-format/last`; and the report of the files
-// (report_changed_files) is out, and flushed, before an interrupt that came meanwhile is let in.
+// (way_back.hpp), what each working copy held and what takes its place, and recorded in
+// `refs/varn-format/last`. Every target is then replaced (a stop that puts every file back takes
+// the record back too), and the report of the files (report_changed_files) is out, and flushed,
+// before an interrupt that came meanwhile is let in.
 
 #include "outcome/changed_files.hpp"
 
@@ -56,6 +57,7 @@ struct WriteOptions {
     bool keep_working_bits = false;  // else the executable bits follow the entries
     bool in_place_if_linked = false;  // a file of several hard links is written in place
     bool show_report = true;
+    std::string_view record_message = "git varn-format";  // the way back's reflog entry
 };
 
 // Writes the plan's files as said above. Stops (status 2) on a conflict, a change since the

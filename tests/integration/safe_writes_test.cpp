@@ -16,19 +16,6 @@
 namespace gvf::testing {
 namespace {
 
-// Files other than the repository's own that a run left in the working tree.
-std::vector<std::string> stray_files(const TempRepo& repo)
-{
-    std::vector<std::string> found;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(repo.path())) {
-        std::string name = entry.path().filename().string();
-        if (name.find(".varn-format-") != std::string::npos) {
-            found.push_back(entry.path().string());
-        }
-    }
-    return found;
-}
-
 // Each file committed as its line, then staged with trailing blanks that the formatting removes.
 void stage_blank_edits(TempRepo& repo, const std::vector<std::pair<std::string, std::string>>& files)
 {
@@ -40,18 +27,6 @@ void stage_blank_edits(TempRepo& repo, const std::vector<std::pair<std::string, 
         repo.write(name, line + "  \n");
     }
     repo.git({"add", "-A"});
-}
-
-// The tool itself (not through `git`, so that a signal reaches it alone) with `args`, in the top
-// level, with the environment of `run`.
-ChildRequest tool_request(const TempRepo& repo, const ToolRun& run, const std::vector<std::string>& args = {})
-{
-    ChildRequest request;
-    request.words = {"git-varn-format"};
-    request.words.insert(request.words.end(), args.begin(), args.end());
-    request.directory = repo.path();
-    request.environment = repo.environment(run);
-    return request;
 }
 
 TEST(SafeWrites, AFailedWriteReplacesNoFile)
@@ -166,10 +141,13 @@ TEST(SafeWrites, AChangeOrAFailureAtTheRenamesPutsBackTheFilesReplaced)
         std::string after;       // shell commands that undo them
         std::string message;
         bool needs_root;
+        bool run_before = true;  // a run before has a record in the ref
     };
     const std::vector<Case> cases = {
         {"a save after the last look", "printf 'int b;  \\nint saved;\\n' > sub/b.c", "",
          "error: sub/b.c changed while it was being formatted; run again\n", false},
+        {"a save after the last look, in the first run", "printf 'int b;  \\nint saved;\\n' > sub/b.c", "",
+         "error: sub/b.c changed while it was being formatted; run again\n", false, false},
         {"a directory that no longer takes a rename", "chattr +i sub", "chattr -i sub",
          "error: cannot replace sub/b.c: Operation not permitted\n", true},
     };
@@ -181,6 +159,13 @@ TEST(SafeWrites, AChangeOrAFailureAtTheRenamesPutsBackTheFilesReplaced)
             continue;
         }
         TempRepo repo;
+        // The record of a run before, which a run that puts everything back must leave in place.
+        std::string previous;
+        if (row.run_before) {
+            stage_blank_edits(repo, {{"c.c", "int c;"}});
+            ASSERT_EQ(repo.run_tool({}).status, 1);
+            previous = repo.git({"rev-parse", "refs/varn-format/last"}).out;
+        }
         stage_blank_edits(repo, {{"a.c", "int a;"}, {"sub/b.c", "int b;"}});
         ASSERT_EQ(chmod(repo.path("a.c").c_str(), 0600), 0);
         struct stat before {};
@@ -206,8 +191,13 @@ TEST(SafeWrites, AChangeOrAFailureAtTheRenamesPutsBackTheFilesReplaced)
 
         EXPECT_EQ(status, 2);
         EXPECT_EQ(repo.read("../tool.out"), "");
+        std::string record = repo.git({"rev-parse", "-q", "--verify", "refs/varn-format/last"}, false).out;
+        std::string reflog = repo.git({"reflog", "show", "--format=%H", "refs/varn-format/last"}, false).out;
         if (swaps) {
             EXPECT_EQ(repo.read("../tool.err"), row.message + (row.needs_root ? "hint: no file was changed\n" : ""));
+            // The stopped run's record is taken back, and its entry in the reflog.
+            EXPECT_EQ(record, previous);
+            EXPECT_EQ(reflog, previous);
             EXPECT_EQ(repo.read("a.c"), "int a;  \n");
             // The very file the user had, not a copy of it.
             struct stat after {};
@@ -215,8 +205,12 @@ TEST(SafeWrites, AChangeOrAFailureAtTheRenamesPutsBackTheFilesReplaced)
             EXPECT_EQ(after.st_ino, before.st_ino);
             EXPECT_EQ(after.st_mode & 07777, 0600U);
         } else {
-            EXPECT_EQ(repo.read("../tool.err"), row.message + "hint: these files were changed already: a.c\n");
+            EXPECT_EQ(repo.read("../tool.err"), row.message +
+                                                    "hint: these files were changed already: a.c\n"
+                                                    "hint: git varn-format --undo puts them back\n");
             EXPECT_EQ(repo.read("a.c"), "int a;\n");
+            EXPECT_NE(record, previous);
+            EXPECT_EQ(reflog, record + previous);
         }
         EXPECT_EQ(repo.read("sub/b.c"), row.needs_root ? "int b;  \n" : "int b;  \nint saved;\n");
         index.expect_untouched();
@@ -436,8 +430,13 @@ TEST(SafeWrites, TargetsARenameCannotReplaceAreRefusedFirst)
             EXPECT_EQ(repo.read("a.c"), "int a;  \n");
         } else {
             EXPECT_EQ(result.err, "error: cannot replace b.c: " + row.rename_error +
-                                      "\nhint: these files were changed already: a.c\n");
+                                      "\nhint: these files were changed already: a.c\n"
+                                      "hint: git varn-format --undo puts them back\n");
             EXPECT_EQ(repo.read("a.c"), "int a;\n");
+            // As the hint says: b.c, never replaced, is as it was.
+            ChildResult undone = repo.run_tool({"--undo"});
+            EXPECT_EQ(undone.status, 1) << undone.err;
+            EXPECT_EQ(repo.read("a.c"), "int a;  \n");
         }
         EXPECT_EQ(repo.read("b.c"), "int b;  \n");
         EXPECT_EQ(stray_files(repo), std::vector<std::string>{});

@@ -75,7 +75,8 @@ TEST(Undo, PutsBackWhatEveryWritingModeReplacedAndThenTheFormattingAgain)
         ChildResult redone = repo.run_tool({"--undo"});
         EXPECT_EQ(redone.status, 1) << redone.err;
         EXPECT_EQ(repo.read("a.c"), a_after);
-        EXPECT_EQ(repo.git({"reflog", "show", "--format=%H", "refs/varn-format/last"}).out.size(), 3 * 41U);
+        EXPECT_EQ(repo.git({"reflog", "show", "--format=%gs", "refs/varn-format/last"}).out,
+                  "git varn-format --undo\ngit varn-format --undo\ngit varn-format\n");
         index.expect_untouched();
     }
 }

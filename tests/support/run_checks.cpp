@@ -35,6 +35,28 @@ void expect_no_temporary_index(const TempRepo& repo)
         << "a temporary index or its lock was left behind";
 }
 
+std::vector<std::string> stray_files(const TempRepo& repo)
+{
+    std::vector<std::string> found;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(repo.path())) {
+        std::string name = entry.path().filename().string();
+        if (name.find(".varn-format-") != std::string::npos) {
+            found.push_back(entry.path().string());
+        }
+    }
+    return found;
+}
+
+ChildRequest tool_request(const TempRepo& repo, const ToolRun& run, const std::vector<std::string>& args)
+{
+    ChildRequest request;
+    request.words = {"git-varn-format"};
+    request.words.insert(request.words.end(), args.begin(), args.end());
+    request.directory = repo.path();
+    request.environment = repo.environment(run);
+    return request;
+}
+
 const std::string k_scratch_directory = ".git/" + std::string(trees::k_scratch_basename);
 
 void expect_no_scratch_directory(const TempRepo& repo)

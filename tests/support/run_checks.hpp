@@ -50,6 +50,14 @@ private:
     std::string m_before;
 };
 
+// Files anywhere in the working tree whose names hold the marker of the tool's temporary
+// files, by their full paths.
+std::vector<std::string> stray_files(const TempRepo& repo);
+
+// The tool itself (not through `git`, so that a signal reaches it alone) with `args`, in the top
+// level, with the environment of `run`.
+ChildRequest tool_request(const TempRepo& repo, const ToolRun& run, const std::vector<std::string>& args = {});
+
 // "int v1;\n" to "int vN;\n", with the given 1-based lines replaced.
 std::string numbered(int count, const std::vector<std::pair<int, std::string>>& replaced = {});
 
