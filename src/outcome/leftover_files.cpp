@@ -7,6 +7,7 @@
 #include "outcome/temporary_names.hpp"
 #include "trees/working_copies.hpp"
 
+#include <algorithm>
 #include <optional>
 #include <unistd.h>
 
