@@ -181,6 +181,8 @@ CommitFormatting BranchFormatter::next_commit(bool with_own_changes)
     }
     if (!m_reader) {
         m_reader.emplace();
+    }
+    if (!m_maker) {
         m_maker.emplace();
     }
     std::vector<trees::EditedEntry> entries = trees::edited_entries(

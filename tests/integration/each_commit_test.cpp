@@ -212,6 +212,52 @@ TEST(EachCommit, AContentFormattedBeforeIsNotFormattedAgain)
     EXPECT_EQ(changed_paths(repo, "HEAD~1"), Lines{"a.c"});
 }
 
+// The Git commands of a run, each named by its first word that is not an option.
+Lines git_commands_of(const std::string& log)
+{
+    Lines commands;
+    for (const std::string& line : split_lines(log)) {
+        std::size_t begin = 0;
+        while (line.compare(begin, 1, "-") == 0 && line.find(' ', begin) != std::string::npos) {
+            begin = line.find(' ', begin) + 1;
+        }
+        commands.push_back(line.substr(begin, line.find(' ', begin) - begin));
+    }
+    std::sort(commands.begin(), commands.end());
+    return commands;
+}
+
+// Trees are made through one git mktree for the whole run, however many commits there are.
+TEST(EachCommit, EveryGitHelperStartsOncePerRun)
+{
+    for (int commits : {2, 6}) {
+        SCOPED_TRACE(std::to_string(commits) + " commits");
+        TempRepo repo;
+        repo.write("a.c", numbered(10));
+        repo.write("sub/b.c", numbered(10));
+        repo.commit_all("base");
+        repo.git({"checkout", "-q", "-b", "feature"});
+        for (int i = 1; i <= commits; ++i) {
+            repo.write("a.c", numbered(10, {{i, "int x;  "}}));
+            repo.write("sub/b.c", numbered(10, {{i, "\tint y;"}}));
+            repo.commit_all("edit " + std::to_string(i));
+        }
+        ToolRun logged;
+        put_fake_git_on_path(repo, logged, "", "echo \"$*\" >> '" + repo.root() + "/git.log'");
+        ChildRequest request;
+        // The tool itself: Git would put its own directory first on the path of a command it runs.
+        request.words = {"git-varn-format", "--each-commit", "main"};
+        request.directory = repo.path();
+        request.environment = repo.environment(logged);
+
+        ChildResult result = run_child(request);
+
+        EXPECT_EQ(result.status, 1) << result.err;
+        Lines commands = git_commands_of(repo.read("../git.log"));
+        EXPECT_EQ(std::count(commands.begin(), commands.end(), "mktree"), 1) << repo.read("../git.log");
+    }
+}
+
 TEST(EachCommit, NothingToFormatWritesNothing)
 {
     TempRepo repo;
