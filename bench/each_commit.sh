@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Benchmarks --each-commit: a branch of 50 commits, each changing 10 files of its own, formatted
 # commit by commit, against formatting those 500 files' contents once (the two-commit diff of
-# the branch's base and tip). See bench/README.md.
+# the branch's base and tip). With --same-files every commit changes the same 10 files, one more
+# block of each, and the 500 contents formatted once are those versions, each a file of its own
+# in a second repository. See bench/README.md.
 #
-#   bash bench/each_commit.sh [--reps R] [--commits C] [--files-per-commit F] [--keep]
+#   bash bench/each_commit.sh [--reps R] [--commits C] [--files-per-commit F] [--same-files] [--keep]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source_dir=$PWD
@@ -12,13 +14,15 @@ reps=5
 commits=50
 per_commit=10
 keep=0
+same_files=0
 while [ $# -gt 0 ]; do
     case $1 in
     --reps) reps=$2; shift ;;
     --commits) commits=$2; shift ;;
     --files-per-commit) per_commit=$2; shift ;;
     --keep) keep=1 ;;
-    *) echo "usage: bash bench/each_commit.sh [--reps R] [--commits C] [--files-per-commit F] [--keep]" >&2
+    --same-files) same_files=1 ;;
+    *) echo "usage: bash bench/each_commit.sh [--reps R] [--commits C] [--files-per-commit F] [--same-files] [--keep]" >&2
        exit 2 ;;
     esac
     shift
@@ -52,13 +56,54 @@ fail() {
     exit 1
 }
 
-# The branch: a base commit of C*F files of 120 lines, then C commits, each giving F files of
-# its own 3 blocks of 3 changed lines with trailing blanks.
 repo=$work/repo
 files=$((commits * per_commit))
 shape=(--files="$files" --lines=120 --blocks=3 --block-lines=3)
 mkdir -p "$repo"
-(
+# The branch of --same-files: a base of F files of 120 lines, then C commits, commit k giving
+# each of them trailing blanks on its lines 2k+1 and 2k+2 too (120 lines make room for 59).
+# "once" is a repository of the C*F versions, each as a file of its own changed from its base.
+make_same_files_branch() {
+    cd "$repo"
+    git init -q -b main .
+    git config gc.auto 0
+    "$make_changes" --root=. --state=base --files="$per_commit" --lines=120 --blocks=3 --block-lines=3
+    git add -A
+    git commit -q -m base
+    git rev-parse HEAD >"$work/base"
+    local k
+    for k in $(seq 1 "$commits"); do
+        git ls-files -z | xargs -0 sed -i "$((2 * k + 1)),$((2 * k + 2))s/\$/  /"
+        git commit -q -am "commit $k"
+    done
+    git rev-parse HEAD >"$work/tip"
+    git repack -a -d -q
+    local flat=$work/once
+    mkdir -p "$flat"
+    cd "$flat"
+    git init -q -b main .
+    git config gc.auto 0
+    for k in $(seq 1 "$commits"); do
+        mkdir -p "v$k"
+        git -C "$repo" archive "$(cat "$work/base")" | tar -x -C "v$k"
+    done
+    git add -A
+    git commit -q -m base
+    git rev-parse HEAD >"$work/once_base"
+    local k_commit
+    k=0
+    for k_commit in $(git -C "$repo" rev-list --reverse "$(cat "$work/base")..$(cat "$work/tip")"); do
+        k=$((k + 1))
+        git -C "$repo" archive "$k_commit" | tar -x -C "v$k"
+    done
+    git add -A
+    git commit -q -m versions
+    git rev-parse HEAD >"$work/once_tip"
+    git repack -a -d -q
+}
+# The branch: a base commit of C*F files of 120 lines, then C commits, each giving F files of
+# its own 3 blocks of 3 changed lines with trailing blanks.
+make_branch() {
     cd "$repo"
     git init -q -b main .
     git config gc.auto 0
@@ -74,9 +119,19 @@ mkdir -p "$repo"
     done
     git rev-parse HEAD >"$work/tip"
     git repack -a -d -q
-) || fail "cannot make the repository"
+}
+if [ "$same_files" = 1 ]; then
+    (make_same_files_branch) || fail "cannot make the repositories"
+    once_dir=$work/once
+    once_words=("$(cat "$work/once_base")" "$(cat "$work/once_tip")")
+    title="$commits commits of the same $per_commit files ($per_commit files of 120 lines, one more changed block each a commit)"
+else
+    (make_branch) || fail "cannot make the repository"
+    once_dir=$repo
+    once_words=("$(cat "$work/base")" "$(cat "$work/tip")")
+    title="$commits commits of $per_commit files each ($files files of 120 lines, 3 changed blocks each)"
+fi
 base=$(cat "$work/base")
-tip=$(cat "$work/tip")
 
 timed() {
     local expected=$1
@@ -94,11 +149,12 @@ median() {
     sort -g | awk '{ v[NR] = $1 } END { m = NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2; printf "%.3f\n", m }'
 }
 
-# processes WORDS...: the processes one run starts below the `git` that starts the tool.
+# processes STATUS WORDS...: the processes one run (git WORDS) starts below the `git` that
+# starts the tool.
 processes() {
     local file=$work/count
     rm -f "$file"
-    GVF_BENCH_COUNT_FILE=$file LD_PRELOAD=$probe timed "$1" git varn-format "${@:2}"
+    GVF_BENCH_COUNT_FILE=$file LD_PRELOAD=$probe timed "$1" git "${@:2}"
     echo $(($(wc -l <"$file") - 2))
 }
 
@@ -115,7 +171,7 @@ for jobs in 1 "$cores"; do
         fi
         once=() preview=() rewritten=()
         for _ in $(seq "$reps"); do
-            timed 1 git varn-format --jobs="$jobs" "${style_word[@]}" --diff "$base" "$tip"
+            timed 1 git -C "$once_dir" varn-format --jobs="$jobs" "${style_word[@]}" --diff "${once_words[@]}"
             once+=("$elapsed")
             timed 1 git varn-format --jobs="$jobs" "${style_word[@]}" --each-commit --diff "$base"
             preview+=("$elapsed")
@@ -131,11 +187,11 @@ for jobs in 1 "$cores"; do
         rows+=("| $jobs | $label | $once_s | $preview_s | $rewritten_s | $ratio | <= 1.5: $met |")
     done
 done
-procs_once=$(processes 1 --jobs=1 --diff "$base" "$tip")
-procs_each=$(processes 1 --jobs=1 --each-commit "$base")
+procs_once=$(processes 1 -C "$once_dir" varn-format --jobs=1 --diff "${once_words[@]}")
+procs_each=$(processes 1 varn-format --jobs=1 --each-commit "$base")
 git reset -q --keep ORIG_HEAD
 
-echo "### --each-commit: $commits commits of $per_commit files each ($files files of 120 lines, 3 changed blocks each)"
+echo "### --each-commit: $title"
 echo
 echo "Load average at the start: $(cut -d ' ' -f 1-3 /proc/loadavg 2>/dev/null || echo unknown); $cores cores; median of $reps runs."
 echo

@@ -81,6 +81,19 @@ void ChangedLines::add_range(std::string_view file, Range range, std::uint32_t m
     entry.range_count = narrow(std::size_t{entry.range_count} + 1);
 }
 
+void ChangedLines::add_version(std::string_view file, std::span<const Range> ranges, std::uint32_t mode,
+                               std::string_view id)
+{
+    if (m_entries.size() >= k_most_files) {
+        commands::die("too many changed files");
+    }
+    m_entries.push_back(Entry{m_names.size(), m_ranges.size(), narrow(file.size()), narrow(ranges.size()), mode,
+                              store_id(id)});
+    m_names.append(file);
+    m_ranges.insert(m_ranges.end(), ranges.begin(), ranges.end());
+    index_entry(m_entries.size() - 1);
+}
+
 FileRanges ChangedLines::view(const Entry& entry) const
 {
     std::string_view id;

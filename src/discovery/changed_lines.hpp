@@ -60,6 +60,10 @@ public:
 
     // Adds a range to `file`; `mode` and `id` are recorded when this creates the file's entry.
     void add_range(std::string_view file, Range range, std::uint32_t mode = 0, std::string_view id = {});
+    // Adds `file` as an entry of its own even when it is listed already: another version of it
+    // (a later commit's), with its own ranges, mode and id. `position_of` then finds one of its
+    // entries, so a caller that lists a file twice reads them by position.
+    void add_version(std::string_view file, std::span<const Range> ranges, std::uint32_t mode, std::string_view id);
     void add_unmerged(std::string file) { m_unmerged.push_back(std::move(file)); }
     // Gives the file at `position` its object id (one of the length every id of the change has).
     void set_id(std::size_t position, std::string_view id);

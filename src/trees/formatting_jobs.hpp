@@ -4,12 +4,11 @@
 //
 // A job is a path, the id and mode of the content to format, and its changed ranges. A job
 // identical to an earlier one (the same path, content and ranges) is formatted once and both get
-// its result. The others run through the formatting queue (see formatting_queue.hpp), up to
-// `jobs` files at a time, in rounds in which no path comes twice, since the queue knows a file
-// by its path: the first versions of every path in the first round, side by side, and a path
-// changed by several commits has its later versions in later rounds. The contents come through
-// the queue's content reader by their ids; a failing job ends the run as a failing file of any
-// run does. Runs at the top level.
+// its result. The others run through one formatting queue (see formatting_queue.hpp), up to
+// `jobs` files at a time, the versions of one path side by side like any other files, so that
+// the run starts its content reader and blob writer once however many commits changed a path.
+// The contents come through the queue's content reader by their ids; a failing job ends the run
+// as a failing file of any run does. Runs at the top level.
 
 #include "discovery/changed_lines.hpp"
 #include "discovery/formatter.hpp"

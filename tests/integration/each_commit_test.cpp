@@ -8,7 +8,9 @@
 #include "support/temp_repo.hpp"
 
 #include <algorithm>
+#include <chrono>
 #include <gtest/gtest.h>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -198,11 +200,10 @@ TEST(EachCommit, AContentFormattedBeforeIsNotFormattedAgain)
     repo.write("a.c", first);
     repo.commit_all("a back");
 
-    // One file at a time, so that the calls of one round are logged in their order.
-    ChildResult result = repo.run_tool({"--each-commit", "--jobs=1", "main"});
+    ChildResult result = repo.run_tool({"--each-commit", "main"});
 
     EXPECT_EQ(result.status, 1) << result.err;
-    // The files of one round are formatted at the same time: their calls come in any order.
+    // The files are formatted side by side: their calls come in any order.
     Lines calls = formatting_calls(repo);
     std::sort(calls.begin(), calls.end());
     EXPECT_EQ(calls, (Lines{"--lines=2:2 --assume-filename=a.c", "--lines=3:3 --assume-filename=b.c",
@@ -227,9 +228,11 @@ Lines git_commands_of(const std::string& log)
     return commands;
 }
 
-// Trees are made through one git mktree for the whole run, however many commits there are.
+// Trees are made through one git mktree for the whole run, and no Git command runs once per
+// commit: a longer branch of edits of the same files starts the same Git commands.
 TEST(EachCommit, EveryGitHelperStartsOncePerRun)
 {
+    std::optional<Lines> shorter;
     for (int commits : {2, 6}) {
         SCOPED_TRACE(std::to_string(commits) + " commits");
         TempRepo repo;
@@ -255,7 +258,43 @@ TEST(EachCommit, EveryGitHelperStartsOncePerRun)
         EXPECT_EQ(result.status, 1) << result.err;
         Lines commands = git_commands_of(repo.read("../git.log"));
         EXPECT_EQ(std::count(commands.begin(), commands.end(), "mktree"), 1) << repo.read("../git.log");
+        if (shorter) {
+            EXPECT_EQ(commands, *shorter) << repo.read("../git.log");
+        }
+        shorter = commands;
     }
+}
+
+// The versions of one file that several commits changed are formatted at the same time, as
+// different files are: both calls for a.c arrive before either is let go.
+TEST(EachCommit, VersionsOfOneFileAreFormattedSideBySide)
+{
+    TempRepo repo;
+    repo.write("a.c", numbered(10));
+    repo.commit_all("base");
+    repo.git({"checkout", "-q", "-b", "feature"});
+    repo.write("a.c", numbered(10, {{2, "int x2;  "}}));
+    repo.commit_all("first");
+    repo.write("a.c", numbered(10, {{2, "int x2;  "}, {7, "int x7;  "}}));
+    repo.commit_all("second");
+    Handshake formatter(repo, "formatter");
+    ToolRun held;
+    formatter.hold_formatter(held);
+    ChildRequest request;
+    request.words = {"git-varn-format", "--each-commit", "--jobs=2", "main"};
+    request.directory = repo.path();
+    request.environment = repo.environment(held);
+    BackgroundChild tool(request, repo.root() + "/tool.out", repo.root() + "/tool.err");
+
+    bool both = wait_until([&] { return split_lines(repo.read("../formatter.arrived")) == Lines{"a.c", "a.c"}; },
+                           std::chrono::seconds(20));
+    formatter.release();
+    std::optional<int> status = tool.wait_for(std::chrono::seconds(60), repo.path());
+
+    EXPECT_TRUE(both) << repo.read("../formatter.arrived");
+    ASSERT_TRUE(status.has_value());
+    EXPECT_EQ(*status, 1) << repo.read("../tool.err");
+    EXPECT_EQ(repo.read("a.c"), numbered(10, {{2, "int x2;"}, {7, "int x7;"}}));
 }
 
 TEST(EachCommit, NothingToFormatWritesNothing)
